@@ -1,0 +1,88 @@
+// The PC services the game uses: VGA video and DAC, the 80 x 25 text screen, the BIOS keyboard,
+// the PC speaker, the clocks and DOS files. Everything the game knows of the machine goes
+// through here (and mouse.h); a port replaces what stands behind these functions.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+// ---- Video -----------------------------------------------------------------------------------
+
+constexpr int kScreenWidth = 320;
+constexpr int kScreenHeight = 200;
+constexpr int kScreenBytes = kScreenWidth * kScreenHeight;
+
+// Mode 13h: 320 x 200 x 256. The first set clears video memory; keepMemory (mode 93h) keeps it.
+void VideoSetGraphicsMode(bool keepMemory);
+// Video BIOS grey-scale summing (on at power-up; the game turns it off).
+void VideoSetGreySumming(bool on);
+// Mode 3: the 80 x 25 colour text screen, cleared, cursor at the top-left.
+void VideoSetTextMode();
+// The 64,000 bytes of VGA memory, pixel (x, y) at y * 320 + x. Always valid.
+std::span<std::uint8_t, kScreenBytes> VgaMemory();
+// DAC registers first..first+count-1 from count triples of red, green, blue (low 6 bits count).
+void DacSetBlock(int first, int count, std::span<const std::uint8_t> rgb);
+// The DAC as the screen shows it now (256 triples, 6-bit).
+std::span<const std::uint8_t, 768> DacRegisters();
+
+// ---- Text screen (80 x 25) --------------------------------------------------------------------
+
+constexpr int kTextColumns = 80;
+constexpr int kTextRows = 25;
+
+void TextSetCursor(int row, int column); // from 0; ignored when off the screen
+void TextGetCursor(int& row, int& column);
+// One cell at the cursor with its attribute; the cursor does not move.
+void TextWriteCell(std::uint8_t character, std::uint8_t attribute);
+// The console writer for control characters 7 (bell), 8, 10 (scrolls on the last row) and 13.
+void TextConsoleControl(std::uint8_t character);
+// A cell of the text screen: character in the low byte, attribute in the high byte.
+std::uint16_t TextCell(int row, int column);
+
+// ---- Keyboard (BIOS) --------------------------------------------------------------------------
+
+// Key word waiting in the BIOS buffer (scan code high, character low), or 0 when none; the key
+// stays in the buffer. One call is one pass of the game's polling loops and is paced.
+std::uint16_t KbdPeek();
+// Waits for a key and removes it from the buffer.
+std::uint16_t KbdRead();
+// Typematic rate: delay code 0..3 (250..1000 ms), rate code 0..31 (30..2 characters a second).
+void KbdSetTypematic(int delayCode, int rateCode);
+
+// ---- Speaker ----------------------------------------------------------------------------------
+
+void SpeakerOn(std::uint16_t hertz); // 18 or less changes nothing
+void SpeakerOff();
+
+// ---- Clocks -----------------------------------------------------------------------------------
+
+std::uint32_t ClockSeconds(); // calendar time in whole seconds
+void ClockTime(std::uint32_t& seconds, std::uint16_t& milliseconds);
+void ClockDelay(std::uint32_t milliseconds); // keeps the screen and the input alive meanwhile
+
+// ---- DOS --------------------------------------------------------------------------------------
+
+void DosSetBreakCheck(bool on);
+// Opens a file of the current directory; the name is matched without regard to case (the exact
+// name first). Names with a path separator are refused. Returns null when it cannot be opened.
+std::FILE* DosOpen(const char* name, const char* mode);
+// Closes a file opened by DosOpen on scope exit.
+struct DosFileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+// Regular files of the current directory matching pattern (* and ? wildcards, no regard to
+// case) whose names are valid 8.3 names, upper-cased, in directory order.
+std::vector<std::string> DosFindFiles(const char* pattern);
+// Replaces a file of the current directory with bytes, atomically: the old contents survive any
+// failure. Returns false when the new contents could not be written.
+bool DosReplaceFile(const char* name, std::span<const std::uint8_t> bytes);
+// Bytes of memory still available, capped to 32 bits.
+std::uint32_t DosFreeMemory();
+// Ends the program: closes the window and the sound, prints the text screen when text mode was
+// entered, and leaves with the status.
+[[noreturn]] void DosExit(int status);
