@@ -46,6 +46,7 @@ struct State {
     std::array<std::uint8_t, 64000> vga{};
     std::array<std::uint8_t, 768> dac{};
     bool graphics = false;
+    bool graphicsEntered = false; // the window has been opened
     bool textEntered = false;
     bool greySumming = true;
     std::array<std::uint16_t, 80 * 25> text{};
@@ -70,9 +71,13 @@ State& M();
 void Reset(); // a fresh machine, for tests and for each headless run
 
 // Front-end events.
+// The keyboard's typematic tables: delay before the first repeat, period between repeats.
+std::uint64_t TypematicDelayUs(int code);
+std::uint64_t TypematicPeriodUs(int code);
+
 void KeyPress(std::uint16_t word, int id); // a key went down (id: physical key for the repeat)
 void KeyRelease(int id);
-bool KeyStore(std::uint16_t word); // into the BIOS buffer; false (and a beep) when full
+bool KeyStore(std::uint16_t word);          // into the BIOS buffer; false (and a beep) when full
 void MouseMoveTo(int screenX, int screenY); // screen pixels; clamped
 void MouseButton(int button, bool down);
 

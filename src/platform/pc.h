@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---- Video -----------------------------------------------------------------------------------
@@ -81,6 +82,9 @@ std::vector<std::string> DosFindFiles(const char* pattern);
 // Replaces a file of the current directory with bytes, atomically: the old contents survive any
 // failure. Returns false when the new contents could not be written.
 bool DosReplaceFile(const char* name, std::span<const std::uint8_t> bytes);
+// Writes to standard output as a DOS program's console does: onto the text screen at the cursor
+// in light grey, a line feed as carriage return and line feed, wrapping and scrolling.
+void DosWriteStdout(std::string_view text);
 // Bytes of memory still available, capped to 32 bits.
 std::uint32_t DosFreeMemory();
 // Ends the program: closes the window and the sound, prints the text screen when text mode was

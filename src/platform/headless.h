@@ -1,0 +1,50 @@
+// The headless front-end: no window and no sound, a virtual clock that advances only through the
+// program's own waits, and input from a script.
+#pragma once
+
+#include "platform/machine.h"
+
+#include <cstdint>
+#include <istream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace headless {
+
+struct Command {
+    enum Kind { Wait, Idle, Key, Hold, Release, Mouse, Click, Down, Up, Shot } kind = Wait;
+    std::uint16_t word = 0; // Key, Hold, Release
+    int button = 0;         // Click, Down, Up: 0 left, 1 right
+    bool hasPosition = false;
+    int x = 0, y = 0;     // Mouse, Click
+    std::uint64_t ms = 0; // Wait
+    std::string name;     // Shot
+    int line = 0;
+};
+
+// Reads a script; on a malformed line returns false and says which in error.
+bool ParseScript(std::istream& in, std::vector<Command>& script, std::string& error);
+
+struct Options {
+    std::vector<Command> script;
+    std::string shotsDir = ".";
+    machine::MouseSetup mouse = machine::MouseSetup::Present;
+    std::uint64_t epochSeconds = 1767225600;
+    std::uint64_t maxMs = 3600000;
+};
+
+// A fresh machine and virtual clock for a run with these options.
+void Configure(const Options& options);
+// Runs the game with the argument (empty for none); returns its exit status, or 124 when the
+// script was used up or the time limit passed while it still ran.
+int Run(const std::string& argument);
+
+// Speaker changes of the run: virtual milliseconds and frequency (0 for off).
+const std::vector<std::pair<std::uint64_t, std::uint16_t>>& SoundLog();
+// The virtual time reached, in microseconds.
+std::uint64_t VirtualNowUs();
+// Writes the screen as shown (without the pointer) as PNG, and the raw video memory.
+bool WriteShot(const std::string& pngPath, const std::string& vgaPath);
+
+} // namespace headless
