@@ -1,0 +1,15 @@
+// The six playing keys, their file and the redefinition screen.
+#pragma once
+
+#include "input/input.h"
+
+#include <array>
+
+constexpr KeyCode kBuiltInKeys = 9999; // the action's built-in keys apply
+enum KeyAction { KeyMoveLeft, KeyMoveRight, KeyRotate, KeyDrop, KeySound, KeyPause };
+
+extern std::array<KeyCode, 6> KeyTable;
+
+void LoadKeys();
+void SaveKeys();
+void RedefineKeys();
