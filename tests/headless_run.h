@@ -1,0 +1,32 @@
+// Runs the headless game program end to end, the way a player's session would go.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct HeadlessResult {
+    int status = -1;
+    std::string output; // what the program printed on standard output
+    std::string dir;    // the directory it ran in (data files, shots, written files)
+};
+
+// Runs brikfall-headless in a fresh temporary directory holding a copy of the game's data files
+// (prepare may add or change files there first), with the script text, the runner's options and
+// the game's argument (empty for none). Shots go to the same directory.
+HeadlessResult RunHeadless(const std::string& script, const std::vector<std::string>& options = {},
+                           const std::string& argument = "",
+                           const std::function<void(const std::string& dir)>& prepare = {});
+
+// The 64,000 bytes of VGA memory a `shot NAME` wrote (empty when missing).
+std::vector<std::uint8_t> ReadVga(const HeadlessResult& run, const std::string& shot);
+inline std::uint8_t Pixel(const std::vector<std::uint8_t>& vga, int x, int y) {
+    return vga.at(static_cast<std::size_t>(y * 320 + x));
+}
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+// A script kept in tests/scripts.
+std::string ScriptText(const std::string& name);
+// A fresh temporary directory holding a copy of the game's data files.
+std::string MakeDataDir();
