@@ -1,0 +1,470 @@
+#!/usr/bin/env python3
+"""Draws the game's pictures as palette-indexed PNGs in data/pictures/.
+
+Every pixel value is a game palette index; the PNG carries the game palette only so that the
+pictures show their real colours in any viewer. Run from anywhere: python3 make_pictures.py
+"""
+import math
+import os
+import struct
+import zlib
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data', 'pictures')
+
+# ---------------------------------------------------------------- palette (for the PNG only)
+
+def vga_palette():
+    ega = [(0, 0, 0), (0, 0, 42), (0, 42, 0), (0, 42, 42), (42, 0, 0), (42, 0, 42), (42, 21, 0),
+           (42, 42, 42), (21, 21, 21), (21, 21, 63), (21, 63, 21), (21, 63, 63), (63, 21, 21),
+           (63, 21, 63), (63, 63, 21), (63, 63, 63)]
+    grey = [0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63]
+    pal = ega + [(v, v, v) for v in grey]
+    for lv in ([0, 16, 31, 47, 63], [31, 39, 47, 55, 63], [45, 49, 54, 58, 63],
+               [0, 7, 14, 21, 28], [14, 17, 21, 24, 28], [20, 22, 24, 26, 28],
+               [0, 4, 8, 12, 16], [8, 10, 12, 14, 16], [11, 12, 13, 15, 16]):
+        lo, hi = lv[0], lv[4]
+        for i in range(24):
+            s, k = divmod(i, 4)
+            pal.append([(lv[k], lo, hi), (hi, lo, lv[4 - k]), (hi, lv[k], lo),
+                        (lv[4 - k], hi, lo), (lo, hi, lv[k]), (lo, lv[4 - k], hi)][s])
+    pal += [(0, 0, 0)] * 8
+    return pal
+
+
+PAL = vga_palette()
+
+
+def write_png(name, pixels):
+    h, w = len(pixels), len(pixels[0])
+    raw = b''.join(b'\0' + bytes(row) for row in pixels)
+
+    def chunk(tag, data):
+        return (struct.pack('>I', len(data)) + tag + data +
+                struct.pack('>I', zlib.crc32(tag + data) & 0xffffffff))
+
+    png = b'\x89PNG\r\n\x1a\n'
+    png += chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 3, 0, 0, 0))
+    png += chunk(b'PLTE', b''.join(bytes((r * 255 // 63, g * 255 // 63, b * 255 // 63))
+                                   for r, g, b in PAL))
+    png += chunk(b'IDAT', zlib.compress(raw, 9))
+    png += chunk(b'IEND', b'')
+    with open(os.path.join(OUT, name), 'wb') as f:
+        f.write(png)
+
+
+def canvas(w, h, c=0):
+    return [[c] * w for _ in range(h)]
+
+# ---------------------------------------------------------------- colour ramps
+
+# A hue h (0..23 around the wheel from blue through red, yellow, green, cyan) as five shades,
+# brightest first: pale, light, full, dark, darkest.
+def hue_ramp(h):
+    return [80 + h, 56 + h, 32 + h, 104 + h, 176 + h]
+
+GREY = [31, 28, 25, 22, 19]
+STEEL = [80, 56, 152, 128, 224]
+
+# Block picture k of every set takes colour k.
+BLOCK_RAMPS = [hue_ramp(8), hue_ramp(10), hue_ramp(12), hue_ramp(16), hue_ramp(20), hue_ramp(0),
+               hue_ramp(4), hue_ramp(14), hue_ramp(22), hue_ramp(2), hue_ramp(6), hue_ramp(18),
+               GREY, hue_ramp(11), STEEL]
+
+# 4 x 4 ordered dither thresholds, 0..15.
+BAYER = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
+
+
+def dither(levels, t, x, y):
+    """Picks from levels (dark to bright) for brightness t in 0..1 with ordered dithering."""
+    t = max(0.0, min(1.0, t)) * (len(levels) - 1)
+    i = int(t)
+    if i >= len(levels) - 1:
+        return levels[-1]
+    return levels[i + 1] if (t - i) * 16 > BAYER[y % 4][x % 4] + 0.5 else levels[i]
+
+# ---------------------------------------------------------------- blocks
+
+def block(style, ramp):
+    P, L, B, D, K = ramp
+    b = [[B] * 9 for _ in range(9)]
+
+    def bevel(o, tl, br):
+        for i in range(o, 9 - o):
+            b[o][i] = tl
+            b[i][o] = tl
+            b[8 - o][i] = br
+            b[i][8 - o] = br
+    if style == 0:      # bevelled: two-step raised edge, lit from the top left
+        bevel(0, L, K)
+        bevel(1, P, D)
+        b[0][8] = b[8][0] = D
+        b[1][7] = b[7][1] = B
+        b[0][0] = P
+    elif style == 1:    # flat tile with a dark rim and one glint
+        bevel(0, D, K)
+        b[0][0] = D
+        b[2][2] = b[2][3] = b[3][2] = L
+    elif style == 2:    # gem: four facets round a flat table
+        for y in range(9):
+            for x in range(9):
+                dx, dy = x - 4, y - 4
+                if abs(dx) <= 1 and abs(dy) <= 1:
+                    c = L if dx + dy < 0 else B
+                elif -dy >= abs(dx):
+                    c = P
+                elif dx <= -abs(dy):
+                    c = L
+                elif dx >= abs(dy):
+                    c = D
+                else:
+                    c = K
+                b[y][x] = c
+        b[3][3] = P
+    elif style == 3:    # striped: diagonal bands under a bevelled rim
+        for y in range(9):
+            for x in range(9):
+                b[y][x] = L if (x + y) % 4 < 2 else B
+        bevel(0, P, K)
+        b[8][0] = b[0][8] = D
+    elif style == 4:    # ball: a shaded sphere in a dark socket
+        for y in range(9):
+            for x in range(9):
+                dx, dy = (x - 4) / 4.5, (y - 4) / 4.5
+                r2 = dx * dx + dy * dy
+                if r2 > 1.0:
+                    b[y][x] = K
+                    continue
+                nz = math.sqrt(1 - r2)
+                t = (-0.5 * dx - 0.6 * dy + 0.63 * nz) * 0.5 + 0.45
+                b[y][x] = dither([K, D, B, L, P], t, x, y)
+        b[2][2] = P
+    elif style == 5:    # brick: mortar seam and two half bricks
+        bevel(0, L, K)
+        for x in range(1, 8):
+            b[4][x] = D
+        b[1][4] = b[2][4] = b[3][4] = D
+        b[5][2] = b[6][2] = b[7][2] = D
+        b[5][6] = b[6][6] = b[7][6] = D
+        b[0][8] = b[8][0] = D
+        b[1][1] = b[5][3] = b[5][7] = P
+    elif style == 6:    # stud: a pyramid lit from the top left
+        for y in range(9):
+            for x in range(9):
+                dx, dy = x - 4, y - 4
+                if dx == 0 and dy == 0:
+                    c = P
+                elif -dy >= abs(dx):
+                    c = P if -dy > 2 else L
+                elif dx <= -abs(dy):
+                    c = L if dx < -2 else B
+                elif dx >= abs(dy):
+                    c = D
+                else:
+                    c = K
+                b[y][x] = c
+    elif style == 7:    # framed: a groove round a raised centre
+        bevel(0, L, K)
+        bevel(1, D, P)
+        bevel(2, L, D)
+        b[4][4] = B
+        b[3][3] = P
+    else:               # glass: glossy upper half, deep lower half
+        for y in range(9):
+            for x in range(9):
+                b[y][x] = L if y < 4 else B
+        for y in range(5, 8):
+            for x in range(1, 8):
+                if y == 7 or (x + y) % 5 == 0:
+                    b[y][x] = D if y == 7 else B
+        bevel(0, P, K)
+        b[1][1] = b[1][2] = b[2][1] = 15
+        b[8][0] = b[0][8] = D
+    return b
+
+
+def draw_blocks():
+    sheet = canvas(15 * 9, 9 * 9)
+    for style in range(9):
+        for k, ramp in enumerate(BLOCK_RAMPS):
+            pic = block(style, ramp)
+            for y in range(9):
+                for x in range(9):
+                    sheet[style * 9 + y][k * 9 + x] = pic[y][x]
+    write_png('BLOCKS.png', sheet)
+
+# ---------------------------------------------------------------- apple
+
+def draw_apple():
+    w, h = 51, 61
+    img = canvas(w, h)
+    cx, cy = 25.0, 37.0
+    reds = [176 + 8, 104 + 8, 4, 40, 12, 64, 88]
+
+    def inside(x, y):
+        # Two round shoulders over a body that narrows to the bottom, with a dimple on top.
+        dx = x - cx
+        ry = 22.5 if y < cy else 22.0
+        rx = 24.0 - max(0.0, (y - cy) / 22.0) ** 2 * 5.0
+        e = (dx / rx) ** 2 + ((y - cy) / ry) ** 2
+        dimple = 4.5 * math.exp(-(dx / 5.0) ** 2) if y < cy else 0.0
+        bottom = 2.0 * math.exp(-(dx / 4.0) ** 2) if y > cy else 0.0
+        return e <= 1.0 and y >= cy - ry + dimple and y <= cy + ry - bottom
+    for y in range(h):
+        for x in range(w):
+            if not inside(x + 0.5, y + 0.5):
+                continue
+            nx = (x + 0.5 - cx) / 24.0
+            ny = (y + 0.5 - cy) / 22.5
+            nz = math.sqrt(max(0.0, 1 - nx * nx - ny * ny))
+            lx, ly, lz = -0.55, -0.6, 0.58
+            t = max(0.0, nx * lx + ny * ly + nz * lz)
+            t = 0.12 + 0.85 * t
+            img[y][x] = dither(reds[:-1], t, x, y)
+    # Dark rim so the apple stands out on any backdrop.
+    rim = [[img[y][x] != 0 and any(
+        not (0 <= x + dx < w and 0 <= y + dy < h) or img[y + dy][x + dx] == 0
+        for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))) for x in range(w)] for y in range(h)]
+    for y in range(h):
+        for x in range(w):
+            if rim[y][x]:
+                img[y][x] = 176 + 8
+    # Glossy highlight.
+    for y in range(h):
+        for x in range(w):
+            d = ((x - 15) / 4.0) ** 2 + ((y - 27) / 6.0) ** 2
+            if d <= 1.0 and img[y][x]:
+                img[y][x] = 15 if d < 0.35 else 88
+    # Stem: brown, leaning right.
+    stem = [6, 104 + 10, 176 + 10]
+    for i in range(13):
+        y = 17 - i
+        x = 25 + i // 4
+        img[y][x] = stem[0]
+        img[y][x + 1] = stem[1]
+        img[y][x + 2] = stem[2]
+    # Leaf to the right of the stem, pointing up-right, vein along its middle.
+    greens = [176 + 16, 104 + 16, 2, 32 + 16, 10]
+    ax, ay, bx, by = 29.0, 12.0, 46.0, 3.0
+    L = math.hypot(bx - ax, by - ay)
+    ux, uy = (bx - ax) / L, (by - ay) / L
+    for y in range(h):
+        for x in range(w):
+            px, py = x + 0.5 - ax, y + 0.5 - ay
+            s = px * ux + py * uy
+            n = -px * uy + py * ux
+            if 0 <= s <= L:
+                half = 5.0 * math.sin(math.pi * s / L)
+                if abs(n) <= half:
+                    if abs(n) < 0.6:
+                        c = greens[1]
+                    elif abs(n) > half - 1:
+                        c = greens[0]
+                    else:
+                        c = dither(greens[1:], 0.55 - n / 6.0, x, y)
+                    img[y][x] = c
+    write_png('APPLE.png', img)
+
+# ---------------------------------------------------------------- buttons and markers
+
+def arrow_button(left):
+    w, h = 23, 15
+    img = canvas(w, h, 26)
+    for x in range(w):
+        img[0][x] = 31
+        img[h - 1][x] = 16
+        img[1][x] = 29
+        img[h - 2][x] = 21
+    for y in range(h):
+        img[y][0] = 31
+        img[y][w - 1] = 16
+        if 0 < y < h - 1:
+            img[y][1] = 29
+            img[y][w - 2] = 21
+    img[h - 1][0] = 24
+    img[0][w - 1] = 24
+    # Arrow: triangle head and a shaft, dark blue with a light lower edge (engraved look).
+    cy = 7
+    pts = set()
+    for y in range(3, 12):
+        d = abs(y - cy)
+        for x in range(5 + d, 11):
+            pts.add((x, y))
+    for y in range(5, 10):
+        for x in range(11, 18):
+            pts.add((x, y))
+    for x, y in pts:
+        xx = x if left else w - 1 - x
+        img[y][xx] = 104 + 0
+    for x, y in pts:
+        xx = x if left else w - 1 - x
+        if (x, y + 1) not in pts:
+            img[y + 1][xx] = 30 if img[y + 1][xx] == 26 else img[y + 1][xx]
+        if (x, y - 1) not in pts and img[y - 1][xx] == 26:
+            img[y - 1][xx] = 176
+    for x, y in pts:
+        xx = x if left else w - 1 - x
+        img[y][xx] = 104 + 0 if (x, y - 1) in pts else 128
+    return img
+
+
+def marker(points_left):
+    # The panel colour all round clears the trail the sliding animation leaves.
+    w, h = 13, 11
+    img = canvas(w, h, 52)
+    pts = set()
+    cy = 5
+    for y in range(1, 10):
+        d = abs(y - cy)
+        for x in range(1 + d, 6):
+            pts.add((x, y))
+    for y in range(3, 8):
+        for x in range(6, 12):
+            pts.add((x, y))
+    for x, y in pts:
+        edge = any((x + dx, y + dy) not in pts for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
+        if edge:
+            c = 176 + 8
+        elif (x, y - 1) not in pts or (x, y - 2) not in pts:
+            c = 64
+        else:
+            c = 40
+        img[y][x if points_left else w - 1 - x] = c
+    return img
+
+# ---------------------------------------------------------------- title
+
+# 5 x 7 letter shapes for the logo.
+LOGO = {
+    'M': ["#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"],
+    'E': ["#####", "#....", "#....", "####.", "#....", "#....", "#####"],
+    'G': [".####", "#....", "#....", "#.###", "#...#", "#...#", ".####"],
+    'A': [".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
+    'B': ["####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."],
+    'R': ["####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"],
+    'I': ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"],
+    'K': ["#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"],
+    'F': ["#####", "#....", "#....", "####.", "#....", "#....", "#...."],
+    'L': ["#....", "#....", "#....", "#....", "#....", "#....", "#####"],
+}
+
+
+def logo_mask(text, sx, sy, gap):
+    """Letter shapes scaled up, with the outer corners of every stroke cut off."""
+    w = len(text) * 5 * sx + (len(text) - 1) * gap
+    m = [[False] * w for _ in range(7 * sy)]
+    for i, ch in enumerate(text):
+        rows = LOGO[ch]
+        ox = i * (5 * sx + gap)
+
+        def cell(c, r):
+            return 0 <= r < 7 and 0 <= c < 5 and rows[r][c] == '#'
+        for r in range(7):
+            for c in range(5):
+                if not cell(c, r):
+                    continue
+                for y in range(sy):
+                    for x in range(sx):
+                        # Cut a convex corner of a cell along a diagonal.
+                        cut = False
+                        k = min(sx, sy) // 2
+                        for (dx, dy, cx, cy) in ((-1, -1, x, y), (1, -1, sx - 1 - x, y),
+                                                 (-1, 1, x, sy - 1 - y),
+                                                 (1, 1, sx - 1 - x, sy - 1 - y)):
+                            if (not cell(c + dx, r) and not cell(c, r + dy) and
+                                    cx + cy < k):
+                                cut = True
+                            # A diagonal neighbour joins strokes: fill the notch instead.
+                        m[r * sy + y][ox + c * sx + x] = not cut
+                # Diagonal joints: bridge the gap between diagonal cells.
+                for dx, dy in ((1, 1), (-1, 1)):
+                    if cell(c + dx, r + dy) and not cell(c + dx, r) and not cell(c, r + dy):
+                        for t in range(sx):
+                            for u in range(sy):
+                                fx = t / (sx - 1) if dx > 0 else 1 - t / (sx - 1)
+                                fy = u / (sy - 1)
+                                if abs(fx - fy) <= 0.45:
+                                    xx = ox + c * sx + (sx // 2 + t if dx > 0 else -sx // 2 + t)
+                                    yy = r * sy + sy // 2 + u
+                                    if 0 <= xx < w and 0 <= yy < 7 * sy:
+                                        m[yy][xx] = True
+    return m
+
+
+def render_logo(img, m, x0, y0, face, hi, lo, outline, shadow, depth):
+    h, w = len(m), len(m[0])
+
+    def at(x, y):
+        return 0 <= x < w and 0 <= y < h and m[y][x]
+    # Extruded shadow down and to the right.
+    for d in range(depth, 0, -1):
+        for y in range(h):
+            for x in range(w):
+                if m[y][x]:
+                    img[y0 + y + d][x0 + x + d] = shadow[min(len(shadow) - 1, (d - 1) * len(shadow) // depth)]
+    for y in range(h):
+        for x in range(w):
+            if not m[y][x]:
+                continue
+            up = at(x, y - 1) and at(x, y - 2)
+            left = at(x - 1, y) and at(x - 2, y)
+            down = at(x, y + 1) and at(x, y + 2)
+            right = at(x + 1, y) and at(x + 2, y)
+            edge = not (at(x - 1, y) and at(x + 1, y) and at(x, y - 1) and at(x, y + 1))
+            if edge:
+                c = outline if (not at(x + 1, y) or not at(x, y + 1)) else hi[0]
+            elif not up or not left:
+                c = hi[1] if (not at(x, y - 2) or not at(x - 2, y)) else hi[0]
+            elif not down or not right:
+                c = lo
+            else:
+                c = dither(face, 1.0 - y / (h - 1), x, y)
+            img[y0 + y][x0 + x] = c
+
+
+def draw_title():
+    w, h = 241, 87
+    img = canvas(w, h)
+    # Bricks stacked at the bottom, a few still falling: the game in one picture.
+    pile = [3, 2, 1, 1, 2, 3, 2, 2, 1, 2, 3, 3, 2, 1, 2, 1, 1, 2, 3, 2, 2, 1, 2, 3, 3, 2]
+    for i, n in enumerate(pile):
+        for j in range(n):
+            k = (i * 7 + j * 3) % 15
+            pic = block(0, BLOCK_RAMPS[k])
+            for y in range(9):
+                for x in range(9):
+                    yy, xx = h - 1 - 9 * (j + 1) + 1 + y, 4 + i * 9 + x
+                    if 0 <= xx < w:
+                        img[yy][xx] = pic[y][x]
+    for (i, y, k) in ((4, 40, 3), (11, 46, 6), (19, 42, 0), (23, 48, 9)):
+        pic = block(0, BLOCK_RAMPS[k])
+        for yy in range(9):
+            for xx in range(9):
+                img[y + yy][4 + i * 9 + xx] = pic[yy][xx]
+    # MEGA in chrome blue, with rules either side.
+    mega = logo_mask('MEGA', 4, 3, 4)
+    mw = len(mega[0])
+    mx = (w - mw) // 2
+    for y, c in ((4, 56 + 20), (5, 52), (6, 54), (7, 104 + 22), (10, 56 + 20), (11, 54),
+                 (12, 104)):
+        for x in list(range(8, mx - 8)) + list(range(mx + mw + 8, w - 9)):
+            img[y][x] = c
+    render_logo(img, mega, mx, 1, [104 + 0, 32, 54, 53, 52, 100], [15, 100], 104,
+                176 + 0, [104 + 0, 176 + 0], 2)
+    # BRIKFALL in gold and fire.
+    brik = logo_mask('BRIKFALL', 5, 5, 3)
+    bw = len(brik[0])
+    bx = (w - bw) // 2 - 1
+    render_logo(img, brik, bx, 26, [40, 41, 42, 43, 44, 92], [15, 92], 104 + 8, 176 + 8,
+                [104 + 10, 104 + 8, 176 + 8], 3)
+    write_png('TITLE.png', img)
+
+
+if __name__ == '__main__':
+    os.makedirs(OUT, exist_ok=True)
+    draw_blocks()
+    draw_apple()
+    write_png('P_ARROW.png', arrow_button(True))
+    write_png('N_ARROW.png', arrow_button(False))
+    write_png('SL-.png', marker(True))
+    write_png('SR-.png', marker(False))
+    draw_title()

@@ -1,0 +1,247 @@
+#include "preview.h"
+
+#include "build.h"
+#include "canvas.h"
+#include "formats.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct GameData {
+    Palette pal{};
+    std::vector<Glyph> font;
+    std::vector<DrawRecord> drawing;
+    std::vector<std::vector<Sprite>> blocks; // [set][picture]
+    std::vector<std::pair<std::string, Sprite>> pictures;
+    std::vector<std::pair<std::string, std::vector<Zone>>> zone_files;
+
+    const Sprite& picture(const std::string& name) const {
+        for (const auto& [n, s] : pictures)
+            if (n == name) return s;
+        throw std::runtime_error("no picture " + name);
+    }
+};
+
+GameData load(const fs::path& dir) {
+    GameData d;
+    d.pal = decode_palette(read_bytes((dir / "BRIKFALL.PAL").string()));
+    d.font = decode_font(read_bytes((dir / "BRIKFALL.FNT").string()));
+    d.drawing = decode_drawing(read_bytes((dir / "SQZ001.VKT").string()));
+    for (int set = 0; set < kBlockSets; ++set) {
+        auto recs =
+            decode_sprites(read_bytes((dir / ("BLOCKS" + std::to_string(set) + ".SPR")).string()));
+        if (recs.size() < kBlocksPerSet) throw std::runtime_error("block set too short");
+        d.blocks.push_back(std::move(recs));
+    }
+    for (const auto& p : kPictures) {
+        auto recs = decode_sprites(read_bytes((dir / (std::string(p.name) + ".SPR")).string()));
+        if (recs.size() != 1) throw std::runtime_error(std::string(p.name) + ": one picture");
+        d.pictures.emplace_back(p.name, std::move(recs[0]));
+    }
+    std::vector<fs::path> zones;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        const auto ext = e.path().extension().string();
+        if (e.path().filename() == "BOARDS.DAT" || ext == ".ZNE") zones.push_back(e.path());
+    }
+    std::sort(zones.begin(), zones.end());
+    for (const auto& z : zones)
+        d.zone_files.emplace_back(z.filename().string(), decode_zones(read_bytes(z.string())));
+    return d;
+}
+
+void palette_sheet(const GameData& d, const fs::path& out) {
+    Canvas c(16 * 12, 16 * 12);
+    for (int i = 0; i < 256; ++i)
+        c.fill(i % 16 * 12, i / 16 * 12, i % 16 * 12 + 10, i / 16 * 12 + 10, i);
+    save_png(c, d.pal, 3, (out / "palette.png").string());
+}
+
+void picture_sheet(const GameData& d, const fs::path& out) {
+    Canvas c(320, 110, 0);
+    int x = 4;
+    for (const auto& [name, s] : d.pictures) {
+        if (name == "TITLE") continue;
+        c.blit(s, x, 4);
+        x += s.width + 6;
+    }
+    // The markers on the zone list's panel colour, where they are drawn.
+    c.fill(0, 74, 319, 109, 52);
+    c.blit(d.picture("SL-"), 20, 80);
+    c.blit(d.picture("SR-"), 60, 80);
+    c.blit(d.picture("APPLE"), 100, 46, true);
+    c.blit(d.picture("P_ARROW"), 170, 86);
+    c.blit(d.picture("N_ARROW"), 200, 86);
+    save_png(c, d.pal, 3, (out / "pictures.png").string());
+}
+
+void block_sheet(const GameData& d, const fs::path& out) {
+    // Left: every picture apart. Right: each set stacked as a well would hold it.
+    Canvas c(15 * 11 + 8 + 15 * 9, 9 * 30 + 4, 0);
+    for (int set = 0; set < kBlockSets; ++set) {
+        for (int i = 0; i < kBlocksPerSet; ++i) {
+            c.blit(d.blocks[set][i], 2 + i * 11, 2 + set * 30);
+            for (int r = 0; r < 3; ++r)
+                c.blit(d.blocks[set][(i + r * 4) % 15], 170 + i * 9, 2 + set * 30 + r * 9);
+        }
+        c.blit(d.blocks[set][13], 2 + 2 * 11, 2 + set * 30 + 12);
+        c.blit(d.blocks[set][13], 2 + 3 * 11, 2 + set * 30 + 12);
+        c.blit(d.blocks[set][13], 2 + 2 * 11, 2 + set * 30 + 21);
+        c.blit(d.blocks[set][13], 2 + 3 * 11, 2 + set * 30 + 21);
+    }
+    save_png(c, d.pal, 3, (out / "blocks.png").string());
+}
+
+void font_sheet(const GameData& d, const fs::path& out) {
+    // Text colours the screens use, each on a background it is drawn on.
+    static constexpr std::array<std::pair<int, int>, 8> colours{
+        {{56, 0}, {15, 8}, {32, 0}, {221, 0}, {238, 52}, {26, 15}, {80, 0}, {224, 0}}};
+    Canvas c(2 * 170, 4 * 150, 0);
+    for (std::size_t v = 0; v < colours.size(); ++v) {
+        const int ox = static_cast<int>(v % 2) * 170 + 5, oy = static_cast<int>(v / 2) * 150 + 5;
+        c.fill(ox - 2, oy - 2, ox + 161, oy + 141, colours[v].second);
+        for (int code = 32; code < 256; ++code)
+            c.glyph(d.font[code - 32], ox + (code - 32) % 16 * 10, oy + (code - 32) / 16 * 10,
+                    colours[v].first, colours[v].second);
+    }
+    save_png(c, d.pal, 2, (out / "font.png").string());
+}
+
+void title_screen(const GameData& d, const fs::path& out) {
+    Canvas c(320, 200, 0);
+    c.blit(d.picture("TITLE"), 50, 20);
+    c.drawing(d.drawing, 50, 80);
+    save_png(c, d.pal, 3, (out / "startup.png").string());
+
+    Canvas m(320, 200, 0);
+    m.print(d.font, 85, 9, "#0c#32p_____________");
+    m.print(d.font, 85, 5, "MEGA-BRIKFALL");
+    m.print(d.font, 60, 25, "#24pA falling-bricks game");
+    m.print(d.font, 1, 63, "#80pSELECT OPTION :");
+    m.print(d.font, 60, 93,
+            "#221p1.- #56pPLAY\n#221p2.- #56pHIGH SCORES\n#221p3.- #56pGRAPH-MATCH");
+    m.print(d.font, 60, 145,
+            "#219p4.- #56pLOAD ZONES\n#219p5.- #56pZONE DESIGNER\n#219p6.- #56pDEFINE KEYS");
+    save_png(m, d.pal, 3, (out / "menu.png").string());
+
+    Canvas t(320, 200, 0);
+    t.print(d.font, 0, 2, "#0c#56pABCDEFGHIJKLMNOPQRSTUVWXYZ\n0123456789 .,:;!?-+*/=()<>\n");
+    t.print(d.font, 0, 24, "abcdefghijklmnopqrstuvwxyz\n@$%&'\"[]{}|\\^_`~");
+    t.print(d.font, 100, 50, "#0c#32pHIGH SCORES");
+    t.print(d.font, 0, 75, "#216p     ____        _____ ____ ___");
+    t.print(d.font, 0, 70, "     NAME        SCORE ZONE SET");
+    t.print(d.font, 0, 90, "#155p......................");
+    t.print(d.font, 0, 90, "#56pMARTA VELO#80p");
+    t.print(d.font, 170, 90, "12500#26p");
+    t.print(d.font, 240, 90, "7#104p");
+    t.print(d.font, 280, 90, "EXT");
+    t.fill(0, 110, 142, 172, 8);
+    t.panel3d(0, 110, 142, 62, 8, 178, 3, 5);
+    t.print(d.font, 6, 115, "#8c#15pPOINTS:#56p1234\n#15pLINES :#56p12\n#15pBLOCKS:#56p99");
+    t.print(d.font, 6, 147, "#80pZONE  :#221p1 \n#80pLEVEL :#221p0 ");
+    t.panel3d(157, 120, 132, 22, 15, 80, 1, 5);
+    t.print(d.font, 169, 126, "#15c#26pSECONDS#56p  12");
+    t.fill(150, 150, 319, 199, 52);
+    t.print(d.font, 160, 160, "#52c#238pEASY#104p  12");
+    t.print(d.font, 160, 175, "#43pHARD#43p   8");
+    save_png(t, d.pal, 3, (out / "text.png").string());
+}
+
+void game_screen(const GameData& d, const fs::path& out) {
+    Canvas c(320, 200, 0);
+    for (int i = 0; i < 76; ++i) {
+        const int col = i <= 18 ? 37 + i : i <= 37 ? 98 - i : i <= 56 ? 23 + i : 112 - i;
+        c.fill(0, 124 + i, 319, 124 + i, col);
+    }
+    std::mt19937 rng(7);
+    auto r = [&](int n) { return static_cast<int>(rng() % 32768) * n / 32767; };
+    for (int i = 0; i < 200; ++i) {
+        c.line(r(320) - 100, r(200) - 100, r(320) + 100, r(200), 176 + r(23), 0, 0, 319, 123);
+        c.line(r(320) + 100, r(200) - 100, r(320) - 100, r(200), 176 + r(23), 0, 0, 319, 123);
+    }
+    c.blit(d.picture("APPLE"), 3, 1, true);
+    c.panel3d(0, 61, 142, 62, 8, 178, 3, 5);
+    c.panel3d(90, 7, 56, 54, 0, 152, 1, 5);
+    c.panel3d(150, 0, 148, 197, 0, 224, 1, 5);
+    c.drawing(d.drawing, -60, 90);
+    c.print(d.font, 6, 66, "#8c#15pPOINTS:#56p0\n#15pLINES :#56p0\r#15pBLOCKS:#56p1");
+    c.print(d.font, 6, 98, "#80pZONE  :#221p1 \r#80pLEVEL :#221p0 ");
+    if (!d.zone_files.empty() && !d.zone_files[0].second.empty()) {
+        const Zone& z = d.zone_files[0].second[0];
+        for (int row = 0; row < kZoneRows; ++row)
+            for (int col = 0; col < kZoneCols; ++col) {
+                const int v = z[row * kZoneCols + col];
+                if (v >= 0 && v < kBlocksPerSet)
+                    c.blit(d.blocks[0][v], 148 + 9 * (col + 1), 12 + 9 * (row + 10));
+            }
+    }
+    save_png(c, d.pal, 3, (out / "game.png").string());
+}
+
+void zone_sheet(const GameData& d, const fs::path& out) {
+    // Every zone of every file at full block size, one file per row of thumbnails.
+    const int tw = kZoneCols * 9 + 6, th = kZoneRows * 9 + 6;
+    int rows = 0;
+    for (const auto& f : d.zone_files) rows += (static_cast<int>(f.second.size()) + 5) / 6;
+    Canvas c(6 * tw + 4, std::max(1, rows) * (th + 12) + 4, 0);
+    int y = 2, set = 0;
+    for (const auto& [name, zones] : d.zone_files) {
+        for (std::size_t i = 0; i < zones.size(); ++i) {
+            const int ox = 2 + static_cast<int>(i % 6) * tw;
+            const int oy = y + static_cast<int>(i / 6) * (th + 12);
+            c.print(d.font, ox, oy, "#0c#15p" + name.substr(0, 5) + " " + std::to_string(i + 1));
+            c.fill(ox, oy + 10, ox + tw - 5, oy + 10 + th - 5, 19);
+            for (int row = 0; row < kZoneRows; ++row)
+                for (int col = 0; col < kZoneCols; ++col) {
+                    const int v = zones[i][row * kZoneCols + col];
+                    if (v >= 0 && v < kBlocksPerSet)
+                        c.blit(d.blocks[set][v], ox + 1 + col * 9, oy + 11 + row * 9);
+                }
+        }
+        y += (static_cast<int>(zones.size()) + 5) / 6 * (th + 12);
+        set = (set + 1) % kBlockSets;
+    }
+    save_png(c, d.pal, 2, (out / "zones.png").string());
+}
+
+void drawing_sheet(const GameData& d, const fs::path& out) {
+    Canvas c(320, 200, 0);
+    c.drawing(d.drawing, 50, 80);
+    save_png(c, d.pal, 3, (out / "drawing_50_80.png").string());
+    Canvas g(320, 200, 0);
+    for (int i = 0; i < 76; ++i) {
+        const int col = i <= 18 ? 37 + i : i <= 37 ? 98 - i : i <= 56 ? 23 + i : 112 - i;
+        g.fill(0, 124 + i, 319, 124 + i, col);
+    }
+    g.drawing(d.drawing, -60, 90);
+    save_png(g, d.pal, 3, (out / "drawing_-60_90.png").string());
+}
+
+} // namespace
+
+void run_preview(const std::string& data_dir, const std::string& png_dir) {
+    const GameData d = load(data_dir);
+    const fs::path out(png_dir);
+    fs::create_directories(out);
+    palette_sheet(d, out);
+    picture_sheet(d, out);
+    save_png(
+        [&] {
+            Canvas c(245, 91, 0);
+            c.blit(d.picture("TITLE"), 2, 2);
+            return c;
+        }(),
+        d.pal, 3, (out / "title.png").string());
+    block_sheet(d, out);
+    font_sheet(d, out);
+    drawing_sheet(d, out);
+    title_screen(d, out);
+    game_screen(d, out);
+    zone_sheet(d, out);
+}
