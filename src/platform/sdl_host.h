@@ -1,0 +1,36 @@
+// What the parts of the SDL window front-end share among themselves (video, sound, input,
+// clocks, main). Nothing outside the sdl_ files includes this header.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+namespace sdlhost {
+
+// Monotonic microseconds of CLOCK_MONOTONIC, the clock every deadline is given in. Safe to call
+// from the audio thread.
+std::uint64_t MonotonicUs();
+
+// SIGINT and SIGTERM only raise a flag; PumpEvents turns it into the program's end.
+void InstallSignalHandlers();
+
+// Video.
+bool WindowOpen();
+void ToggleFullScreen();
+// The host pointer's window position to the screen pixel under it, clamped to the picture.
+void WindowToScreen(int windowX, int windowY, int& screenX, int& screenY);
+// The renderer lost its textures (device or target reset): rebuild them at the next frame.
+void DropTextures();
+void CloseVideo();
+
+// Sound.
+void OpenAudio(); // once; silently does nothing without an audio device
+void CloseAudio();
+
+// An event taken off the queue while sleeping, handed to the next PumpEvents first. Only one
+// is kept: sleeping does not wait for events while one is stashed.
+void StashEvent(const SDL_Event& event);
+bool EventStashed();
+
+} // namespace sdlhost
