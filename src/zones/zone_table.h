@@ -14,5 +14,18 @@ extern std::array<Zone, kMaxZones> ZoneTable;
 extern std::int16_t ZoneCount;
 extern std::int16_t EditZone;
 
+// One zone file of the current directory as the loader lists it.
+struct ZoneFileEntry {
+    std::array<char, 14> name{}; // base name, room left for the ".ZNE" appended before opening
+    std::int16_t zoneCount = 0;  // the file's first word as stored; -1 for a file under 2 bytes
+};
+
+constexpr int kMaxZoneFiles = 20;
+struct ZoneFileListing {
+    std::int16_t count = 0;
+    std::array<ZoneFileEntry, kMaxZoneFiles> entries{};
+};
+extern ZoneFileListing ZoneFileList;
+
 void LoadZoneFile(const char* name);
 int ScanZoneFiles(const char* pattern);
