@@ -11,7 +11,15 @@ extern std::array<std::int16_t, kWellColumns * kWellRows> Playfield;
 extern std::array<std::array<std::int16_t, 4>, 4> PieceBox; // [column offset][row offset]
 extern std::int16_t PieceSize;
 
+constexpr std::int16_t kEmptyCell = -1;
+constexpr std::int16_t kAppleCell = 100;
+constexpr std::int16_t kPreviewEraser = -1; // the piece type that covers the whole 4 x 4 box
+
 void DrawCell(std::int16_t column, std::int16_t row, std::int16_t code);
+// DrawCell's picture alone, stored nowhere: for screens with a lattice of their own.
+void DrawCellPicture(std::int16_t column, std::int16_t row, std::int16_t code);
+// The code of a cell; outside the array, the walls and the floor (occupied), or empty above it.
+std::int16_t CellCode(int column, int row);
 void SetPieceShape(std::int16_t type);
 void DrawPiece(std::int16_t column, std::int16_t row, std::int16_t code);
 void ErasePiece(std::int16_t column, std::int16_t row);
