@@ -53,16 +53,16 @@ for i, (l, r, top, c, win) in enumerate(TOWERS):
         line(81, 54, 84, 49, c)
         line(84, 49, 88, 54, c)
 
-# Crescent moon between the first towers: two arcs.
+# Crescent moon between the first towers: the outer rim and the shadow's edge meet at the horns.
 cx, cy, R = 70, 45, 8
-pts_outer = [(cx + round(R * math.cos(a)), cy + round(R * math.sin(a)))
-             for a in [math.radians(d) for d in range(60, 301, 20)]]
-pts_inner = [(cx - 3 + round((R - 1) * math.cos(a)), cy + round((R - 1) * math.sin(a)))
-             for a in [math.radians(d) for d in range(60, 301, 20)]]
-for (x1, y1), (x2, y2) in zip(pts_outer, pts_outer[1:]):
-    line(x1, y1, x2, y2, 14)
-for (x1, y1), (x2, y2) in zip(pts_inner, pts_inner[1:]):
-    line(x1, y1, x2, y2, 14)
+angles = [math.radians(d) for d in range(70, 291, 20)]
+outer = [(cx + round(R * math.cos(a)), cy + round(R * math.sin(a))) for a in angles]
+horn = R * math.cos(angles[0])
+inner = [(cx + round(R * math.cos(a) * 0.35 + horn * 0.65), cy + round(R * math.sin(a)))
+         for a in angles]
+for pts in (outer, inner):
+    for (x1, y1), (x2, y2) in zip(pts, pts[1:]):
+        line(x1, y1, x2, y2, 14)
 
 # Stars.
 for x, y in [(76, 37), (92, 41), (101, 36), (98, 58), (128, 40), (136, 52), (150, 38),

@@ -104,22 +104,26 @@ def block(style, ramp):
         bevel(0, D, K)
         b[0][0] = D
         b[2][2] = b[2][3] = b[3][2] = L
-    elif style == 2:    # gem: four facets round a flat table
-        for y in range(9):
-            for x in range(9):
+    elif style == 2:    # gem: a cut stone set in a dark bevelled mount
+        bevel(0, L, K)
+        for y in range(1, 8):
+            for x in range(1, 8):
+                b[y][x] = D
+        for y in range(1, 8):
+            for x in range(1, 8):
                 dx, dy = x - 4, y - 4
-                if abs(dx) <= 1 and abs(dy) <= 1:
-                    c = L if dx + dy < 0 else B
-                elif -dy >= abs(dx):
-                    c = P
-                elif dx <= -abs(dy):
+                if abs(dx) + abs(dy) > 3:
+                    continue
+                if abs(dx) + abs(dy) <= 1:
                     c = L
-                elif dx >= abs(dy):
-                    c = D
+                elif dx + dy < 0:
+                    c = P
+                elif dx + dy == 0:
+                    c = L if dy < 0 or dx < 0 else B
                 else:
-                    c = K
+                    c = B if abs(dx) + abs(dy) < 3 else K
                 b[y][x] = c
-        b[3][3] = P
+        b[3][3] = 15
     elif style == 3:    # striped: diagonal bands under a bevelled rim
         for y in range(9):
             for x in range(9):
@@ -136,17 +140,19 @@ def block(style, ramp):
                     continue
                 nz = math.sqrt(1 - r2)
                 t = (-0.5 * dx - 0.6 * dy + 0.63 * nz) * 0.5 + 0.45
-                b[y][x] = dither([K, D, B, L, P], t, x, y)
+                b[y][x] = [K, D, B, L, P][max(0, min(4, int(t * 5)))]
         b[2][2] = P
-    elif style == 5:    # brick: mortar seam and two half bricks
+    elif style == 5:    # brick: two half bricks over one whole, in mortar
         bevel(0, L, K)
         for x in range(1, 8):
             b[4][x] = D
-        b[1][4] = b[2][4] = b[3][4] = D
-        b[5][2] = b[6][2] = b[7][2] = D
-        b[5][6] = b[6][6] = b[7][6] = D
+            b[1][x] = L
+            b[5][x] = L
+        for y in range(1, 4):
+            b[y][4] = D
+        b[1][5] = b[1][6] = b[1][7] = L
         b[0][8] = b[8][0] = D
-        b[1][1] = b[5][3] = b[5][7] = P
+        b[1][1] = b[5][1] = P
     elif style == 6:    # stud: a pyramid lit from the top left
         for y in range(9):
             for x in range(9):
@@ -333,129 +339,149 @@ def marker(points_left):
 
 # ---------------------------------------------------------------- title
 
-# 5 x 7 letter shapes for the logo.
+# The logo's letters: the game font's own 8 x 8 shapes, smoothed and blown up.
 LOGO = {
-    'M': ["#...#", "##.##", "#.#.#", "#.#.#", "#...#", "#...#", "#...#"],
-    'E': ["#####", "#....", "#....", "####.", "#....", "#....", "#####"],
-    'G': [".####", "#....", "#....", "#.###", "#...#", "#...#", ".####"],
-    'A': [".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
-    'B': ["####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."],
-    'R': ["####.", "#...#", "#...#", "####.", "#.#..", "#..#.", "#...#"],
-    'I': ["#####", "..#..", "..#..", "..#..", "..#..", "..#..", "#####"],
-    'K': ["#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"],
-    'F': ["#####", "#....", "#....", "####.", "#....", "#....", "#...."],
-    'L': ["#....", "#....", "#....", "#....", "#....", "#....", "#####"],
+    'M': ["##....##", "###..###", "########", "##.##.##", "##....##", "##....##", "##....##",
+          "##....##"],
+    'E': ["########", "##......", "##......", "######..", "##......", "##......", "##......",
+          "########"],
+    'G': ["..#####.", ".##...##", "##......", "##......", "##..####", "##....##", ".##...##",
+          "..######"],
+    'A': ["..####..", ".##..##.", "##....##", "##....##", "########", "##....##", "##....##",
+          "##....##"],
+    'B': ["#######.", "##....##", "##....##", "#######.", "##....##", "##....##", "##....##",
+          "#######."],
+    'R': ["#######.", "##....##", "##....##", "##....##", "#######.", "##..##..", "##...##.",
+          "##....##"],
+    'I': ["..####..", "...##...", "...##...", "...##...", "...##...", "...##...", "...##...",
+          "..####.."],
+    'K': ["##....##", "##...##.", "##..##..", "#####...", "##.##...", "##..##..", "##...##.",
+          "##....##"],
+    'F': ["########", "##......", "##......", "######..", "##......", "##......", "##......",
+          "##......"],
+    'L': ["##......", "##......", "##......", "##......", "##......", "##......", "##......",
+          "########"],
 }
 
 
-def logo_mask(text, sx, sy, gap):
-    """Letter shapes scaled up, with the outer corners of every stroke cut off."""
-    w = len(text) * 5 * sx + (len(text) - 1) * gap
-    m = [[False] * w for _ in range(7 * sy)]
-    for i, ch in enumerate(text):
-        rows = LOGO[ch]
-        ox = i * (5 * sx + gap)
+def scale2x(m):
+    """Doubles a mask, rounding off its staircase diagonals."""
+    h, w = len(m), len(m[0])
+    out = [[False] * (2 * w) for _ in range(2 * h)]
 
-        def cell(c, r):
-            return 0 <= r < 7 and 0 <= c < 5 and rows[r][c] == '#'
-        for r in range(7):
-            for c in range(5):
-                if not cell(c, r):
-                    continue
-                for y in range(sy):
-                    for x in range(sx):
-                        # Cut a convex corner of a cell along a diagonal.
-                        cut = False
-                        k = min(sx, sy) // 2
-                        for (dx, dy, cx, cy) in ((-1, -1, x, y), (1, -1, sx - 1 - x, y),
-                                                 (-1, 1, x, sy - 1 - y),
-                                                 (1, 1, sx - 1 - x, sy - 1 - y)):
-                            if (not cell(c + dx, r) and not cell(c, r + dy) and
-                                    cx + cy < k):
-                                cut = True
-                            # A diagonal neighbour joins strokes: fill the notch instead.
-                        m[r * sy + y][ox + c * sx + x] = not cut
-                # Diagonal joints: bridge the gap between diagonal cells.
-                for dx, dy in ((1, 1), (-1, 1)):
-                    if cell(c + dx, r + dy) and not cell(c + dx, r) and not cell(c, r + dy):
-                        for t in range(sx):
-                            for u in range(sy):
-                                fx = t / (sx - 1) if dx > 0 else 1 - t / (sx - 1)
-                                fy = u / (sy - 1)
-                                if abs(fx - fy) <= 0.45:
-                                    xx = ox + c * sx + (sx // 2 + t if dx > 0 else -sx // 2 + t)
-                                    yy = r * sy + sy // 2 + u
-                                    if 0 <= xx < w and 0 <= yy < 7 * sy:
-                                        m[yy][xx] = True
+    def at(x, y):
+        return m[y][x] if 0 <= x < w and 0 <= y < h else False
+    for y in range(h):
+        for x in range(w):
+            p = m[y][x]
+            a, b, c, d = at(x, y - 1), at(x + 1, y), at(x - 1, y), at(x, y + 1)
+            out[2 * y][2 * x] = a if (c == a and c != d and a != b) else p
+            out[2 * y][2 * x + 1] = b if (a == b and a != c and b != d) else p
+            out[2 * y + 1][2 * x] = c if (d == c and d != b and c != a) else p
+            out[2 * y + 1][2 * x + 1] = d if (b == d and b != a and d != c) else p
+    return out
+
+
+# Template columns kept square when smoothing: straight stems stay straight.
+SQUARE = {'B': {0, 1}, 'E': set(range(8)), 'F': set(range(8)), 'L': set(range(8)), 'K': {0, 1},
+          'R': {0, 1}, 'M': {0, 1, 6, 7}, 'I': set(range(8))}
+
+
+def logo_mask(text, lw, lh, gap, doublings):
+    """The word as one mask, each letter lw x lh pixels, gap pixels apart."""
+    w = len(text) * lw + (len(text) - 1) * gap
+    m = [[False] * w for _ in range(lh)]
+    for i, ch in enumerate(text):
+        small = [[c == '#' for c in row] for row in LOGO[ch]]
+        big = small
+        for _ in range(doublings):
+            big = scale2x(big)
+        bh, bw = len(big), len(big[0])
+        for y in range(lh):
+            for x in range(lw):
+                sx, sy = x * 8 // lw, y * 8 // lh
+                v = small[sy][sx] if sx in SQUARE.get(ch, ()) else big[y * bh // lh][x * bw // lw]
+                m[y][i * (lw + gap) + x] = v
     return m
 
 
-def render_logo(img, m, x0, y0, face, hi, lo, outline, shadow, depth):
+def dilate(m):
+    h, w = len(m), len(m[0])
+    out = [[False] * (w + 2) for _ in range(h + 2)]
+    for y in range(h):
+        for x in range(w):
+            if m[y][x]:
+                for dy in (0, 1, 2):
+                    for dx in (0, 1, 2):
+                        out[y + dy][x + dx] = True
+    return out
+
+
+def render_logo(img, m, x0, y0, face, hi, lo, outline, shadow):
+    """Bevelled letters: dark outline, light rims top and left, dark rims bottom and right,
+    a banded face, and an extruded shadow below right. hi and lo list the rims from the
+    outside in; face lists the bands from the top."""
     h, w = len(m), len(m[0])
 
     def at(x, y):
         return 0 <= x < w and 0 <= y < h and m[y][x]
-    # Extruded shadow down and to the right.
-    for d in range(depth, 0, -1):
+
+    def dist(x, y, dx, dy):
+        k = 1
+        while k < 8 and at(x + k * dx, y + k * dy):
+            k += 1
+        return k
+    for d in range(len(shadow), 0, -1):
         for y in range(h):
             for x in range(w):
                 if m[y][x]:
-                    img[y0 + y + d][x0 + x + d] = shadow[min(len(shadow) - 1, (d - 1) * len(shadow) // depth)]
+                    img[y0 + y + d][x0 + x + d] = shadow[d - 1]
     for y in range(h):
         for x in range(w):
             if not m[y][x]:
                 continue
-            up = at(x, y - 1) and at(x, y - 2)
-            left = at(x - 1, y) and at(x - 2, y)
-            down = at(x, y + 1) and at(x, y + 2)
-            right = at(x + 1, y) and at(x + 2, y)
-            edge = not (at(x - 1, y) and at(x + 1, y) and at(x, y - 1) and at(x, y + 1))
-            if edge:
-                c = outline if (not at(x + 1, y) or not at(x, y + 1)) else hi[0]
-            elif not up or not left:
-                c = hi[1] if (not at(x, y - 2) or not at(x - 2, y)) else hi[0]
-            elif not down or not right:
-                c = lo
+            tl = min(dist(x, y, 0, -1), dist(x, y, -1, 0))
+            br = min(dist(x, y, 0, 1), dist(x, y, 1, 0))
+            if min(tl, br) == 1:
+                c = outline
+            elif tl <= len(hi) and tl <= br:
+                c = hi[tl - 2]
+            elif br <= len(lo):
+                c = lo[br - 2]
             else:
-                c = dither(face, 1.0 - y / (h - 1), x, y)
+                c = face[min(len(face) - 1, y * len(face) // h)]
             img[y0 + y][x0 + x] = c
 
 
 def draw_title():
     w, h = 241, 87
     img = canvas(w, h)
-    # Bricks stacked at the bottom, a few still falling: the game in one picture.
-    pile = [3, 2, 1, 1, 2, 3, 2, 2, 1, 2, 3, 3, 2, 1, 2, 1, 1, 2, 3, 2, 2, 1, 2, 3, 3, 2]
+    # Bricks piled at the bottom: the game in one picture.
+    pile = [2, 1, 1, 2, 3, 2, 1, 1, 2, 3, 3, 2, 1, 2, 1, 1, 2, 3, 2, 1, 1, 2, 3, 2, 1, 2]
     for i, n in enumerate(pile):
         for j in range(n):
-            k = (i * 7 + j * 3) % 15
+            k = (i * 7 + j * 5) % 15
             pic = block(0, BLOCK_RAMPS[k])
             for y in range(9):
                 for x in range(9):
-                    yy, xx = h - 1 - 9 * (j + 1) + 1 + y, 4 + i * 9 + x
+                    yy, xx = h - 9 * (j + 1) + y, 3 + i * 9 + x
                     if 0 <= xx < w:
                         img[yy][xx] = pic[y][x]
-    for (i, y, k) in ((4, 40, 3), (11, 46, 6), (19, 42, 0), (23, 48, 9)):
-        pic = block(0, BLOCK_RAMPS[k])
-        for yy in range(9):
-            for xx in range(9):
-                img[y + yy][4 + i * 9 + xx] = pic[yy][xx]
     # MEGA in chrome blue, with rules either side.
-    mega = logo_mask('MEGA', 4, 3, 4)
+    mega = dilate(logo_mask('MEGA', 16, 16, 4, 1))
     mw = len(mega[0])
     mx = (w - mw) // 2
-    for y, c in ((4, 56 + 20), (5, 52), (6, 54), (7, 104 + 22), (10, 56 + 20), (11, 54),
-                 (12, 104)):
-        for x in list(range(8, mx - 8)) + list(range(mx + mw + 8, w - 9)):
+    for y, c in ((6, 56 + 20), (7, 52), (8, 104 + 22), (12, 56 + 20), (13, 54), (14, 104)):
+        for x in list(range(10, mx - 8)) + list(range(mx + mw + 8, w - 11)):
             img[y][x] = c
-    render_logo(img, mega, mx, 1, [104 + 0, 32, 54, 53, 52, 100], [15, 100], 104,
-                176 + 0, [104 + 0, 176 + 0], 2)
+    render_logo(img, mega, mx, 1, [100, 52, 53, 54, 55], [15, 15], [104 + 0, 104],
+                176 + 0, [104 + 0, 176 + 0])
     # BRIKFALL in gold and fire.
-    brik = logo_mask('BRIKFALL', 5, 5, 3)
+    brik = dilate(logo_mask('BRIKFALL', 24, 32, 3, 2))
     bw = len(brik[0])
     bx = (w - bw) // 2 - 1
-    render_logo(img, brik, bx, 26, [40, 41, 42, 43, 44, 92], [15, 92], 104 + 8, 176 + 8,
-                [104 + 10, 104 + 8, 176 + 8], 3)
+    render_logo(img, brik, bx, 23, [92, 44, 44, 43, 43, 42, 42, 41, 41, 40], [15, 92, 68],
+                [104 + 8, 4, 40], 176 + 8, [104 + 9, 104 + 8, 176 + 8])
     write_png('TITLE.png', img)
 
 
