@@ -1,11 +1,13 @@
 // ZONE DESIGNER: paints the zones of the set with the mouse, cell by cell.
 #include "zones/zone_designer.h"
 
+#include "game/playfield.h"
 #include "game/sound.h"
 #include "game/state.h"
 #include "gfx/framebuffer.h"
 #include "gfx/images.h"
 #include "gfx/palette.h"
+#include "gfx/pictures.h"
 #include "input/input.h"
 #include "platform/pc.h"
 #include "text/fields.h"
@@ -13,7 +15,6 @@
 #include "text/print_fnt.h"
 #include "zones/designer_prompts.h"
 #include "zones/zone_edit.h"
-#include "zones/zone_pictures.h"
 #include "zones/zone_screens.h"
 #include "zones/zone_table.h"
 
@@ -176,18 +177,9 @@ std::uint8_t ThumbnailColour(std::int16_t picture) {
 }
 
 void DrawDesignerCell(std::int16_t c, std::int16_t r, std::int16_t code) {
-    if (r >= 20) return;
-    const auto x = static_cast<std::int16_t>(WellLeft + 9 * c);
-    const auto y = static_cast<std::int16_t>(12 + 9 * r);
-    if (code >= 0) {
-        PutImage(blockpic[static_cast<std::size_t>(PictureSet) % kPictureSets]
-                         [static_cast<std::size_t>(DrawnPicture(code))],
-                 x, y, 9, 9);
-    } else {
-        FillRect(x, y, static_cast<std::int16_t>(x + 8), static_cast<std::int16_t>(y + 8), 0);
-        if (ShowGrid)
-            DrawRect(x, y, static_cast<std::int16_t>(x + 8), static_cast<std::int16_t>(y + 8), 2);
-    }
+    // The apple code has no place in a zone: the designer shows it, like any stray code, as
+    // picture 0 rather than blinking an apple.
+    DrawCellPicture(c, r, code >= 0 ? DrawnPicture(code) : code);
 }
 
 void DrawZoneThumbnail(std::int16_t x, std::int16_t y, std::int16_t z) {

@@ -6,11 +6,11 @@
 #include "gfx/framebuffer.h"
 #include "gfx/images.h"
 #include "gfx/palette.h"
+#include "gfx/pictures.h"
 #include "platform/pc.h"
 #include "text/fields.h"
 #include "text/font.h"
 #include "text/print_fnt.h"
-#include "zones/zone_pictures.h"
 #include "zones/zone_screens.h"
 #include "zones/zone_table.h"
 
