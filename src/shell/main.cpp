@@ -1,14 +1,20 @@
 // The program's start-up order and its endless game cycle.
 #include "shell/main.h"
 
+#include "game/play_loop.h"
+#include "game/state.h"
 #include "gfx/framebuffer.h"
 #include "gfx/images.h"
 #include "gfx/line_drawing.h"
 #include "gfx/palette.h"
+#include "gfx/pictures.h"
 #include "gfx/text_console.h"
+#include "input/input.h"
+#include "input/keys.h"
 #include "platform/pc.h"
 #include "shell/command_line.h"
 #include "text/font.h"
+#include "zones/zone_table.h"
 
 int BrikfallMain(int argc, char* argv[]) {
     InitTextWindows();
@@ -24,12 +30,17 @@ int BrikfallMain(int argc, char* argv[]) {
     CalibrateSpeed(report);
     TitlePic = ImageBlock{};
     PlayDrawing(50, 80, 3);
+    LoadZoneFile("BOARDS.DAT");
+    LoadKeys();
+    MouseAvailable = MouseInit();
     GameFont.fontptr.clear();
     LoadFnt("BRIKFALL.FNT", GameFont);
     SelectFnt(GameFont);
     FntColorBase = 56;
+    LoadSmallPictures();
     LoadBlockPics(kBlockPictures);
     ApplePic = LoadSingleSpr("APPLE.SPR");
+    WellWidth = 17;
     FadeOut(0);
-    DosExit(0);
+    for (;;) PlayGame();
 }
