@@ -58,7 +58,7 @@ cx, cy, R = 70, 45, 8
 angles = [math.radians(d) for d in range(70, 291, 20)]
 outer = [(cx + round(R * math.cos(a)), cy + round(R * math.sin(a))) for a in angles]
 horn = R * math.cos(angles[0])
-inner = [(cx + round(R * math.cos(a) * 0.35 + horn * 0.65), cy + round(R * math.sin(a)))
+inner = [(cx + round(R * math.cos(a) * 0.6 + horn * 0.4), cy + round(R * math.sin(a)))
          for a in angles]
 for pts in (outer, inner):
     for (x1, y1), (x2, y2) in zip(pts, pts[1:]):
