@@ -32,6 +32,9 @@ struct Options {
     machine::MouseSetup mouse = machine::MouseSetup::Present;
     std::uint64_t epochSeconds = 1767225600;
     std::uint64_t maxMs = 3600000;
+    // The runner stops (124) once the script is used up and the game has settled; in-process
+    // tests leave it off and feed the machine themselves.
+    bool stopAtScriptEnd = false;
 };
 
 // A fresh machine and virtual clock for a run with these options.

@@ -131,7 +131,8 @@ void PumpEvents() {
     const auto& script = gRun.options.script;
     while (gRun.next < script.size() && !gRun.idle && gRun.now >= gRun.resumeAt)
         headless::Execute(script[gRun.next++]);
-    if (gRun.next == script.size() && !gRun.idle && gRun.now >= gRun.resumeAt && !gRun.settling) {
+    if (gRun.options.stopAtScriptEnd && gRun.next == script.size() && !gRun.idle &&
+        gRun.now >= gRun.resumeAt && !gRun.settling) {
         gRun.settling = true;
         gRun.idle = true;
     }

@@ -26,6 +26,7 @@ bool ParseNumber(const char* text, std::uint64_t& value) {
 
 int main(int argc, char* argv[]) {
     headless::Options options;
+    options.stopAtScriptEnd = true;
     std::string scriptPath, soundLog, argument;
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
