@@ -91,7 +91,10 @@ char GetYesNo(const char* text, std::int16_t x, std::int16_t y) {
     const std::int16_t w = FntWidth(question.c_str());
     const ImageBlock saved = OpenBox(ComposeYesNo(text), x, y, w);
     char answer = 0;
-    while (answer == 0) answer = JudgeYesNo(WaitEvent(), x, y, w, MouseX, MouseY);
+    while (answer == 0) {
+        const KeyCode code = WaitEvent(); // before the pointer position it may have moved
+        answer = JudgeYesNo(code, x, y, w, MouseX, MouseY);
+    }
     CloseBox(saved, x, y);
     MouseShow();
     return answer;
@@ -102,7 +105,10 @@ char GetTwoChars(const char* text, std::int16_t x, std::int16_t y, char first, c
     const std::int16_t w = FntWidth(question.c_str());
     const ImageBlock saved = OpenBox(ComposeTwoChars(text, first, second), x, y, w);
     char answer = 0;
-    while (answer == 0) answer = JudgeTwoChars(WaitEvent(), x, y, w, first, second, MouseX, MouseY);
+    while (answer == 0) {
+        const KeyCode code = WaitEvent();
+        answer = JudgeTwoChars(code, x, y, w, first, second, MouseX, MouseY);
+    }
     CloseBox(saved, x, y);
     return answer;
 }
