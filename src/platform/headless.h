@@ -35,6 +35,8 @@ struct Options {
     // The runner stops (124) once the script is used up and the game has settled; in-process
     // tests leave it off and feed the machine themselves.
     bool stopAtScriptEnd = false;
+    // Real time instead of the virtual clock: waits really sleep (for benchmarks).
+    bool realTime = false;
 };
 
 // A fresh machine and virtual clock for a run with these options.

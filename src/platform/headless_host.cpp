@@ -5,10 +5,12 @@
 #include "platform/machine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <png.h>
+#include <thread>
 
 namespace headless {
 
@@ -26,9 +28,16 @@ struct RunState {
     bool settling = false;             // the script is used up: one more settle, then stop
     std::uint64_t inputSince = kNever; // the game has waited for input, unserved, since then
     std::vector<std::pair<std::uint64_t, std::uint16_t>> sound;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 };
 
 RunState gRun;
+
+std::uint64_t RealElapsedUs() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                          std::chrono::steady_clock::now() - gRun.start)
+                                          .count());
+}
 
 [[noreturn]] void StopRun() {
     throw machine::ProgramExit{124};
@@ -120,6 +129,7 @@ namespace host {
 using headless::gRun;
 
 std::uint64_t NowUs() {
+    if (gRun.options.realTime) gRun.now = headless::RealElapsedUs();
     return gRun.now;
 }
 
@@ -157,7 +167,13 @@ void SleepUntil(std::uint64_t deadlineUs, machine::WaitKind kind) {
         target = std::min(target, done);
     }
     if (target == headless::kNever) headless::StopRun(); // nothing will ever come
-    gRun.now = std::max(gRun.now, target);
+    if (gRun.options.realTime) {
+        if (target > headless::RealElapsedUs())
+            std::this_thread::sleep_until(gRun.start + std::chrono::microseconds(target));
+        gRun.now = headless::RealElapsedUs();
+    } else {
+        gRun.now = std::max(gRun.now, target);
+    }
     if (gRun.now > gRun.options.maxMs * 1000) headless::StopRun();
 }
 

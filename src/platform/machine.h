@@ -14,6 +14,8 @@ constexpr std::uint64_t kMicrosPerFrame = 1000000 / 70; // the refresh of the VG
 // One pass of a polling loop (a keyboard status check or a mouse position query). With the
 // calibration every machine of today measures (119) level 0 falls a row in about 0.8 s.
 constexpr std::uint64_t kMicrosPerSlice = 640;
+// A paced check this late is a new start (after a delay), not a pass that overslept.
+constexpr std::uint64_t kMicrosPerResync = 50000;
 
 // Why the program is waiting: the headless runner needs to know when the game waits for input.
 enum class WaitKind { Input, Delay, Frame };

@@ -111,7 +111,11 @@ void MaybePresent(bool force) {
                          (pointer && (px != s.shownX || py != s.shownY)) ||
                          std::memcmp(s.vga.data(), s.shownVga.data(), s.vga.size()) != 0 ||
                          std::memcmp(s.dac.data(), s.shownDac.data(), s.dac.size()) != 0;
-    if (!changed) return;
+    if (!changed) {
+        // Nothing to show: look again a frame later (the screen's refresh rhythm).
+        s.presentedUs = now;
+        return;
+    }
     s.shownVga = s.vga;
     s.shownDac = s.dac;
     s.shownPointer = pointer;
@@ -155,7 +159,7 @@ void PacedCheck() {
     // Absolute deadlines keep the average pass length exact despite the sleeps' overshoot; after a
     // long gap (a delay, a slow frame) the rhythm starts afresh.
     const std::uint64_t after = host::NowUs();
-    s.pacedUs = (after > deadline + 4 * kMicrosPerSlice) ? after : deadline;
+    s.pacedUs = (after > deadline + kMicrosPerResync) ? after : deadline;
 }
 
 void RenderRgb(std::span<std::uint8_t> rgb, const std::array<std::uint8_t, 64000>& vga,
