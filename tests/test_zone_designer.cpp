@@ -46,6 +46,7 @@ void MakeSet(int count) {
 // the script is used up.
 void UseScript(const std::string& text) {
     headless::Options options;
+    options.stopAtScriptEnd = true; // a screen still waiting at the end throws ProgramExit 124
     std::istringstream in(text);
     std::string error;
     ASSERT_TRUE(headless::ParseScript(in, options.script, error)) << error;

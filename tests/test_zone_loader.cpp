@@ -104,6 +104,7 @@ class LoaderScreen : public ::testing::Test {
     }
     void Run(const std::string& script, bool mouse) {
         headless::Options options;
+        options.stopAtScriptEnd = true; // a screen still waiting at the end throws ProgramExit 124
         std::istringstream in(script);
         std::string error;
         ASSERT_TRUE(headless::ParseScript(in, options.script, error)) << error;
