@@ -13,6 +13,16 @@
 namespace fs = std::filesystem;
 
 namespace {
+// Every run's directory, removed when the test program ends (set BRIKFALL_KEEP_RUNS to look).
+struct RunDirectories {
+    std::vector<std::string> dirs;
+    ~RunDirectories() {
+        if (std::getenv("BRIKFALL_KEEP_RUNS") != nullptr) return;
+        std::error_code ec;
+        for (const auto& d : dirs) fs::remove_all(d, ec);
+    }
+} gRunDirectories;
+
 std::string Quote(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -39,6 +49,7 @@ std::string ScriptText(const std::string& name) {
 std::string MakeDataDir() {
     std::string templ = (fs::temp_directory_path() / "brikfall-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    gRunDirectories.dirs.push_back(templ);
     for (const auto& entry : fs::directory_iterator(BRIKFALL_DATA_DIR))
         if (entry.is_regular_file())
             fs::copy_file(entry.path(), fs::path(templ) / entry.path().filename());

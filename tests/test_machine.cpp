@@ -205,7 +205,9 @@ TEST_F(DosFiles, ReplaceFileIsAtomicAndLeavesNoTemporaryFile) {
     EXPECT_EQ(files, 1); // the existing name was kept, no temporary left behind
     EXPECT_FALSE(DosReplaceFile("../x", bytes));
     fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
-    if (::geteuid() != 0) EXPECT_FALSE(DosReplaceFile("BRIKFALL.SCO", bytes));
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(DosReplaceFile("BRIKFALL.SCO", bytes));
+    }
     fs::permissions(".", fs::perms::owner_all);
 }
 
