@@ -68,10 +68,9 @@ double PolyBlep(double t, double dt) {
 }
 
 double Square(double phase, double step) {
-    double v = phase < 0.5 ? 1.0 : -1.0;
-    double half = phase + 0.5;
-    if (half >= 1) half -= 1;
-    return v + PolyBlep(phase, step) - PolyBlep(half, step);
+    // The half-period edge's phase, formed so that rounding cannot carry it across the wrap.
+    if (phase < 0.5) return 1.0 + PolyBlep(phase, step) - PolyBlep(phase + 0.5, step);
+    return -1.0 + PolyBlep(phase, step) - PolyBlep(phase - 0.5, step);
 }
 
 void Apply(std::uint16_t hz) {

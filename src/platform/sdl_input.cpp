@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr std::uint64_t kEventReadIntervalUs = 2000;
+
 volatile std::sig_atomic_t signalSeen = 0;
 
 extern "C" void OnSignal(int signal) {
@@ -240,7 +242,14 @@ void Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESTORED: machine::M().windowChanged = true; break;
+        case SDL_WINDOWEVENT_RESTORED: {
+            machine::M().windowChanged = true;
+            // The picture moved under a resting host pointer: the driver's follows it.
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            if (SDL_GetMouseFocus() != nullptr) MouseAt(x, y);
+            break;
+        }
         default: break;
         }
         return;
@@ -277,6 +286,12 @@ void PumpEvents() {
         throw machine::ProgramExit{s == SIGTERM ? 143 : 130};
     }
     if (!sdlhost::WindowOpen()) return;
+    // The paced loop asks every 640 us; reading the display connection that often costs more
+    // than it brings. A key a couple of milliseconds late is well inside one frame.
+    static std::uint64_t lastReadUs = 0;
+    std::uint64_t now = sdlhost::MonotonicUs();
+    if (!stashed && now - lastReadUs < kEventReadIntervalUs) return;
+    lastReadUs = now;
     if (stashed) {
         SDL_Event e = *stashed;
         stashed.reset();
