@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -23,8 +24,8 @@ namespace {
 
 HighScore Entry(const char* score, const char* name, std::int16_t zone, std::int16_t set) {
     HighScore e;
-    std::strncpy(e.score.data(), score, e.score.size() - 1);
-    std::strncpy(e.name.data(), name, e.name.size() - 1);
+    std::snprintf(e.score.data(), e.score.size(), "%s", score);
+    std::snprintf(e.name.data(), e.name.size(), "%s", name);
     e.zone = zone;
     e.set = set;
     return e;
