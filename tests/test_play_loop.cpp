@@ -2,6 +2,7 @@
 #include "game/play_loop.h"
 #include "game/playfield.h"
 #include "game/random.h"
+#include "game/sound.h"
 #include "game/state.h"
 #include "gfx/images.h"
 #include "platform/headless.h"
@@ -153,6 +154,16 @@ TEST_F(PlayLoopTest, PreviewShowsOnlyTheNextPiece) {
             EXPECT_EQ(ScreenAt(x, y), set ? 100 + shown : 0) << i << "," << j;
         }
     EXPECT_EQ(CurrentPiece, 2);
+}
+
+TEST_F(PlayLoopTest, TonesSoundOnlyWithTheSoundOn) {
+    SoundOn = 0;
+    SpeakerTone(440);
+    EXPECT_TRUE(headless::SoundLog().empty());
+    SoundOn = 1;
+    SpeakerTone(440);
+    ASSERT_EQ(headless::SoundLog().size(), 1u);
+    EXPECT_EQ(headless::SoundLog().back().second, 440);
 }
 
 TEST_F(PlayLoopTest, TimeShowsTheCountThenAdvancesIt) {

@@ -1,0 +1,153 @@
+// The game screen's band, the start of a zone and the GAME OVER picture.
+#include "game/game_screen.h"
+#include "game/playfield.h"
+#include "game/random.h"
+#include "game/scoring.h"
+#include "game/state.h"
+#include "gfx/images.h"
+#include "platform/headless.h"
+#include "platform/pc.h"
+#include "zones/zone_table.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::int16_t& At(int column, int row) {
+    return Playfield[static_cast<std::size_t>(column * kWellRows + row)];
+}
+
+std::uint8_t ScreenAt(int x, int y) {
+    return VgaMemory()[static_cast<std::size_t>(y * kScreenWidth + x)];
+}
+
+class GameScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        headless::Configure(headless::Options{});
+        savedZones = ZoneTable;
+        savedCount = ZoneCount;
+        WellWidth = 17;
+        WellLeft = 148;
+        ShowGrid = 0;
+        PictureSet = 0;
+        ZoneIndex = 0;
+        SeedRandom(11);
+        for (auto& set : blockpic)
+            for (int k = 0; k < kBlockPictures; ++k) {
+                auto& pic = set[static_cast<std::size_t>(k)];
+                pic.width = pic.height = 9;
+                pic.pixels.assign(81, static_cast<std::uint8_t>(100 + k));
+            }
+        for (auto& zone : ZoneTable)
+            for (auto& row : zone) row.fill(-1);
+    }
+    void TearDown() override {
+        ZoneTable = savedZones;
+        ZoneCount = savedCount;
+        for (auto& set : blockpic)
+            for (auto& pic : set) pic = ImageBlock{};
+    }
+    std::array<Zone, kMaxZones> savedZones{};
+    std::int16_t savedCount = 0;
+};
+
+TEST_F(GameScreenTest, BandRisesAndFallsThroughItsColours) {
+    DrawFloorGradient(0, 124, 319);
+    const std::vector<std::pair<int, int>> rows = {{0, 37},  {18, 55}, {19, 79}, {37, 61},
+                                                   {38, 61}, {56, 79}, {57, 55}, {75, 37}};
+    for (const auto& [i, colour] : rows) {
+        EXPECT_EQ(ScreenAt(0, 124 + i), colour) << i;
+        EXPECT_EQ(ScreenAt(319, 124 + i), colour) << i;
+    }
+}
+
+TEST_F(GameScreenTest, ZoneStartReplacesTheWholeStackWithTheZone) {
+    ZoneCount = 2;
+    ZoneTable[1][0][0] = 4;  // well column 1, row 10
+    ZoneTable[1][9][14] = 7; // well column 15, row 19
+    ZoneTable[1][3][6] = 2;  // well column 7, row 13: the only block the apple can take
+    Playfield.fill(5);       // a previous zone's stack everywhere
+    ZoneIndex = 1;
+    Seconds = 40;
+
+    SetupZone();
+
+    EXPECT_EQ(At(1, 10), 4);
+    EXPECT_EQ(At(15, 19), 7);
+    EXPECT_EQ(At(7, 13), 100);
+    EXPECT_EQ(ApplePresent, 1);
+    EXPECT_EQ(ScreenAt(148 + 9 + 4, 12 + 90 + 4), 104);
+    for (int r = 0; r < 20; ++r)
+        for (int c = 1; c <= 15; ++c) {
+            if ((c == 1 && r == 10) || (c == 15 && r == 19) || (c == 7 && r == 13)) continue;
+            EXPECT_EQ(At(c, r), -1) << c << "," << r;
+        }
+    for (int r = 0; r < 20; ++r) {
+        EXPECT_EQ(At(0, r), 1);
+        EXPECT_EQ(At(16, r), 1);
+    }
+    for (int c = 0; c <= 15; ++c) EXPECT_EQ(At(c, 20), 1);
+    EXPECT_EQ(Seconds, 0);
+    EXPECT_EQ(LastTick, ClockSeconds());
+}
+
+TEST_F(GameScreenTest, FirstZoneBeyondTheSetCountsRoundIt) {
+    struct Case {
+        std::int16_t count, chosen, played;
+    };
+    const std::vector<Case> cases = {{3, 9, 0}, {3, 4, 1}, {2, 9, 1}, {10, 9, 9}, {1, 5, 0}};
+    for (const auto& c : cases) {
+        ZoneCount = c.count;
+        for (int z = 0; z < c.count; ++z) {
+            for (auto& row : ZoneTable[static_cast<std::size_t>(z)]) row.fill(-1);
+            ZoneTable[static_cast<std::size_t>(z)][5][static_cast<std::size_t>(z)] = 3;
+        }
+        ZoneIndex = c.chosen;
+        SetupZone();
+        EXPECT_EQ(ZoneIndex, c.played) << c.chosen + 1 << " of " << c.count;
+        EXPECT_EQ(AppleCol, c.played + 1);
+        EXPECT_EQ(AppleRow, 15);
+    }
+}
+
+TEST_F(GameScreenTest, EmptyZoneSetStillGivesAPlayableZone) {
+    ZoneCount = 0;
+    ZoneIndex = 4;
+    SetupZone();
+    EXPECT_EQ(ApplePresent, 1);
+    EXPECT_EQ(At(AppleCol, AppleRow), 100);
+}
+
+TEST_F(GameScreenTest, GameOverPaintsTheWordsIntoTheWholeWellAndWaitsForAKey) {
+    headless::Options options;
+    std::istringstream script("idle\nkey Enter\n");
+    std::string error;
+    ASSERT_TRUE(headless::ParseScript(script, options.script, error)) << error;
+    headless::Configure(options);
+    Playfield.fill(-1);
+    for (int c = 0; c <= 15; ++c) At(c, 20) = 1;
+
+    GameOverPicture();
+
+    for (int r = 0; r < 20; ++r)
+        for (int c = 1; c <= 15; ++c) {
+            const int picture =
+                GameOverPattern[static_cast<std::size_t>(r)][static_cast<std::size_t>(c - 1)];
+            EXPECT_EQ(At(c, r), picture) << c << "," << r;
+            EXPECT_EQ(ScreenAt(148 + 9 * c + 4, 12 + 9 * r + 4), 100 + picture);
+        }
+    for (int c = 0; c <= 15; ++c) EXPECT_EQ(At(c, 20), 1); // the floor is never painted
+    // The falling tones end in silence while the picture waits.
+    ASSERT_FALSE(headless::SoundLog().empty());
+    EXPECT_EQ(headless::SoundLog().back().second, 0);
+    // The letters: G of GAME and O of OVER.
+    EXPECT_EQ(At(1, 3), 0);
+    EXPECT_EQ(At(2, 11), 14);
+}
+
+} // namespace
