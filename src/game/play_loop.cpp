@@ -97,6 +97,43 @@ void SpawnNextPiece(std::int16_t& column, std::int16_t& row) {
     FlushKeys();
 }
 
+void FallPasses(std::int16_t& column, std::int16_t row) {
+    std::int16_t countdown = FallCountdown(Level, DelayUnit);
+    while (countdown > 0) {
+        --countdown;
+        const std::uint32_t now = ClockSeconds();
+        if (now != LastTick) {
+            ShowTime();
+            LastTick = now;
+        }
+        BlinkApple();
+        const KeyCode code = NormalizeKey(PollInput());
+        if (code == 0) continue;
+
+        if (code == KeyTable[KeyDrop]) {
+            countdown = 0;
+        } else if (Matches(code, KeyRotate, {KeySpace, KeyEnter, KeyUp})) {
+            column = RotatePiece(column, row);
+        } else if (code == KeyTable[KeyMoveLeft] && !BlockedLeft(column, row)) {
+            ErasePiece(column, row);
+            --column;
+            DrawPiece(column, row, CurrentPiece);
+        } else if (code == KeyTable[KeyMoveRight] && !BlockedRight(column, row)) {
+            ErasePiece(column, row);
+            ++column;
+            DrawPiece(column, row, CurrentPiece);
+        } else if (Matches(code, KeySound, {KeyAltS, 0x53})) {
+            SoundOn = SoundOn ? 0 : 1;
+            SoundBox();
+        } else if (Matches(code, KeyPause, {0x50})) {
+            PauseBox();
+        } else if (code == KeyEsc) {
+            GameOver = 1;
+            countdown = 0;
+        }
+    }
+}
+
 void PlayGame() {
     ReadScores();
     MainMenu();
@@ -117,40 +154,7 @@ void PlayGame() {
 
     while (!GameOver) {
         DrawPiece(column, row, CurrentPiece);
-        std::int16_t countdown = FallCountdown(Level, DelayUnit);
-        while (countdown > 0) {
-            --countdown;
-            const std::uint32_t now = ClockSeconds();
-            if (now != LastTick) {
-                ShowTime();
-                LastTick = now;
-            }
-            BlinkApple();
-            const KeyCode code = NormalizeKey(PollInput());
-            if (code == 0) continue;
-
-            if (code == KeyTable[KeyDrop]) {
-                countdown = 0;
-            } else if (Matches(code, KeyRotate, {KeySpace, KeyEnter, KeyUp})) {
-                column = RotatePiece(column, row);
-            } else if (code == KeyTable[KeyMoveLeft] && !BlockedLeft(column, row)) {
-                ErasePiece(column, row);
-                --column;
-                DrawPiece(column, row, CurrentPiece);
-            } else if (code == KeyTable[KeyMoveRight] && !BlockedRight(column, row)) {
-                ErasePiece(column, row);
-                ++column;
-                DrawPiece(column, row, CurrentPiece);
-            } else if (Matches(code, KeySound, {KeyAltS, 0x53})) {
-                SoundOn = SoundOn ? 0 : 1;
-                SoundBox();
-            } else if (Matches(code, KeyPause, {0x50})) {
-                PauseBox();
-            } else if (code == KeyEsc) {
-                GameOver = 1;
-                countdown = 0;
-            }
-        }
+        FallPasses(column, row);
 
         if (BlockedBelow(column, row)) {
             SpeakerTone(70);

@@ -10,5 +10,7 @@ void ShowTime();
 std::int16_t FallCountdown(std::int16_t level, std::int16_t delayUnit);
 // A piece type of the chosen set, 0..PieceCount - 1.
 std::int16_t RandomPieceType();
+// The passes of one row's countdown: timer, apple, and the playing keys acting on the piece.
+void FallPasses(std::int16_t& column, std::int16_t row);
 void SoundBox();
 void PauseBox();
