@@ -5,8 +5,11 @@
 #include "game/sound.h"
 #include "game/state.h"
 #include "gfx/images.h"
+#include "input/keys.h"
 #include "platform/headless.h"
+#include "platform/machine.h"
 #include "platform/pc.h"
+#include "shell/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +198,101 @@ TEST_F(PlayLoopTest, PauseWaitsForAKeyAndDoesNotCountThePausedTime) {
     PauseBox();
     EXPECT_EQ(LastTick, ClockSeconds());
     EXPECT_TRUE(std::equal(before.begin(), before.end(), vga.begin()));
+}
+
+} // namespace
+
+namespace {
+
+// One row's passes with keys waiting in the BIOS buffer, in a well with walls and a floor.
+class PlayKeysTest : public PlayLoopTest {
+  protected:
+    void SetUp() override {
+        PlayLoopTest::SetUp();
+        KeyTable = {0x4B00, 0x4D00, kBuiltInKeys, 0x5000, kBuiltInKeys, kBuiltInKeys};
+        Playfield.fill(-1);
+        for (int r = 0; r < 20; ++r) Cell(0, r) = Cell(16, r) = 1;
+        for (int c = 0; c <= 15; ++c) Cell(c, 20) = 1;
+        Level = 10;
+        DelayUnit = 20; // 26 passes a row
+        GameOver = 0;
+        LastTick = ClockSeconds();
+        CurrentPiece = 10; // XX / .X: a turn shows
+        SetPieceShape(CurrentPiece);
+    }
+    static std::int16_t& Cell(int column, int row) {
+        return Playfield[static_cast<std::size_t>(column * kWellRows + row)];
+    }
+    // Runs the passes of one row with the keys typed; returns the piece's column.
+    std::int16_t Passes(std::vector<std::uint16_t> keys, std::int16_t column = 6) {
+        DrawPiece(column, 5, CurrentPiece);
+        for (auto k : keys) EXPECT_TRUE(machine::KeyStore(k));
+        FallPasses(column, 5);
+        return column;
+    }
+    static std::set<std::pair<int, int>> Shape() {
+        std::set<std::pair<int, int>> cells;
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                if (PieceBox[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)])
+                    cells.insert({i, j});
+        return cells;
+    }
+};
+
+TEST_F(PlayKeysTest, ArrowsMoveThePieceUnlessBlocked) {
+    EXPECT_EQ(Passes({0x4B00, 0x4B00}), 4);
+    EXPECT_EQ(Cell(4, 5), 10);
+    EXPECT_EQ(Cell(6, 5), -1);
+    Playfield.fill(-1);
+    for (int r = 0; r < 20; ++r) Cell(0, r) = Cell(16, r) = 1;
+    // Against the wall: the key does nothing.
+    EXPECT_EQ(Passes({0x4B00, 0x4B00, 0x4D00}, 1), 2);
+}
+
+TEST_F(PlayKeysTest, BuiltInRotateKeysTurnThePiece) {
+    const auto start = Shape();
+    for (std::uint16_t key : {0x3920, 0x1C0D, 0x4800}) {
+        SetPieceShape(CurrentPiece);
+        Passes({key});
+        EXPECT_NE(Shape(), start) << std::hex << key;
+        ErasePiece(6, 5);
+    }
+}
+
+TEST_F(PlayKeysTest, DefinedRotateKeyReplacesTheBuiltInOnes) {
+    KeyTable[KeyRotate] = 'R';
+    const auto start = Shape();
+    Passes({0x3920, 0x4800});
+    EXPECT_EQ(Shape(), start);
+    ErasePiece(6, 5);
+    Passes({0x1372}); // "r" typed: reduced to its upper-case character
+    EXPECT_NE(Shape(), start);
+}
+
+TEST_F(PlayKeysTest, DropKeyEndsTheRowAtOnce) {
+    const std::uint64_t t0 = headless::VirtualNowUs();
+    Passes({0x5000});
+    const std::uint64_t oneKey = headless::VirtualNowUs() - t0;
+    const std::uint64_t t1 = headless::VirtualNowUs();
+    Passes({});
+    const std::uint64_t full = headless::VirtualNowUs() - t1;
+    EXPECT_LT(oneKey * 10, full);
+}
+
+TEST_F(PlayKeysTest, SoundKeysToggleTheSound) {
+    SoundOn = 1;
+    Passes({0x1F73}); // "s"
+    EXPECT_EQ(SoundOn, 0);
+    Passes({0x1F00}); // Alt+S
+    EXPECT_EQ(SoundOn, 1);
+}
+
+TEST_F(PlayKeysTest, EscEndsTheGame) {
+    const std::uint64_t t0 = headless::VirtualNowUs();
+    Passes({0x011B});
+    EXPECT_EQ(GameOver, 1);
+    EXPECT_LT(headless::VirtualNowUs() - t0, 26u * 640u);
 }
 
 } // namespace
