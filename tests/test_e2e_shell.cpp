@@ -108,3 +108,20 @@ TEST(Runner, TimeLimitEndsTheRunWith124) {
 }
 
 } // namespace
+
+#include "shell/command_line.h"
+
+namespace {
+
+TEST(Calibration, DelayUnitFromTheMeasuredInterval) {
+    struct Case {
+        std::int32_t elapsed;
+        std::int16_t unit;
+    };
+    // The reference machine, an infinitely fast one, a slow one, and one slow enough to reach 0.
+    const Case cases[] = {{2500, 43}, {1000, 119}, {1003, 119}, {1004, 118},
+                          {5500, 16}, {17000, 1},  {19000, 0}};
+    for (const Case& c : cases) EXPECT_EQ(DelayUnitFor(c.elapsed), c.unit) << c.elapsed;
+}
+
+} // namespace
