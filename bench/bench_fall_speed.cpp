@@ -9,18 +9,12 @@
 #include "platform/pc.h"
 #include "shell/command_line.h"
 
+#include "cpu_time.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <sys/resource.h>
 
 namespace {
-
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // The unit today's machines calibrate to.
 constexpr std::int16_t kDelayUnit = 119;

@@ -3,19 +3,13 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 
+#include "cpu_time.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
-
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 // A menu or the play loop waiting for a key: one paced keyboard check after another, in real
 // time. Reports the CPU used as per cent of one core and the real length of one pass.

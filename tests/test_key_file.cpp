@@ -1,4 +1,5 @@
 // The key file and the key redefinition screen.
+#include "data_dir_test.h"
 #include "gfx/framebuffer.h"
 #include "headless_run.h"
 #include "input/keys.h"
@@ -20,38 +21,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class KeyFileTest : public ::testing::Test {
+class KeyFileTest : public DataDirTest {
   protected:
     void SetUp() override {
-        headless::Configure(headless::Options{});
-        previous_ = fs::current_path();
-        dir_ = MakeDataDir();
-        fs::current_path(dir_);
-        LoadFnt("BRIKFALL.FNT", GameFont);
-        SelectFnt(GameFont);
-        FntColorBase = 56;
-        FntCharSpacing = 0;
-        FntLineSpacing = 0;
+        DataDirTest::SetUp();
         // With a mouse, the confirmation's wait takes the key already in the buffer.
         MouseAvailable = true;
-    }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-    }
-    static std::set<std::string> Names() {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(".")) names.insert(e.path().filename());
-        return names;
     }
     static std::string Bytes(std::initializer_list<int> values) {
         std::string s;
         for (int v : values) s += static_cast<char>(v);
         return s;
     }
-
-    fs::path previous_;
-    std::string dir_;
 };
 
 TEST_F(KeyFileTest, SaveWritesTwelveLittleEndianBytesAndLoadReadsThemBack) {

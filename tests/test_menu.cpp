@@ -1,4 +1,5 @@
 // The option screen: hit rectangles, the piece-set and first-zone choices, quitting.
+#include "data_dir_test.h"
 #include "game/state.h"
 #include "gfx/palette.h"
 #include "headless_run.h"
@@ -18,27 +19,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MenuTest : public ::testing::Test {
+class MenuTest : public DataDirTest {
   protected:
     void SetUp() override {
-        headless::Configure(headless::Options{});
-        previous_ = fs::current_path();
-        dir_ = MakeDataDir();
-        fs::current_path(dir_);
-        LoadFnt("BRIKFALL.FNT", GameFont);
-        SelectFnt(GameFont);
+        DataDirTest::SetUp();
         LoadPalette();
-        FntColorBase = 56;
         InsertMode = true;
         MouseAvailable = false;
         WellWidth = 17;
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-    }
-    fs::path previous_;
-    std::string dir_;
 };
 
 TEST_F(MenuTest, ClicksAndEnterHitTheOptionLines) {

@@ -1,4 +1,5 @@
 // The high-score table: its file, the place of a new record and the screens.
+#include "data_dir_test.h"
 #include "gfx/palette.h"
 #include "headless_run.h"
 #include "input/input.h"
@@ -46,34 +47,15 @@ bool SameEntry(const HighScore& a, const HighScore& b) {
            std::strcmp(a.name.data(), b.name.data()) == 0 && a.zone == b.zone && a.set == b.set;
 }
 
-class ScoreTest : public ::testing::Test {
+class ScoreTest : public DataDirTest {
   protected:
     void SetUp() override {
-        headless::Configure(headless::Options{});
-        previous_ = fs::current_path();
-        dir_ = MakeDataDir();
-        fs::current_path(dir_);
-        LoadFnt("BRIKFALL.FNT", GameFont);
-        SelectFnt(GameFont);
+        DataDirTest::SetUp();
         LoadPalette();
-        FntColorBase = 56;
-        FntCharSpacing = 0;
-        FntLineSpacing = 0;
         MouseAvailable = true; // waits take the keys already put in the buffer
         for (std::size_t i = 0; i < HighScoreTable.size(); ++i)
             HighScoreTable[i] = Entry(std::to_string(1000 - 100 * i).c_str(), "OLD", 1, 0);
     }
-    void TearDown() override {
-        fs::current_path(previous_);
-        fs::remove_all(dir_);
-    }
-    static std::set<std::string> Names() {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(".")) names.insert(e.path().filename());
-        return names;
-    }
-    fs::path previous_;
-    std::string dir_;
 };
 
 TEST_F(ScoreTest, WriteThenReadGivesTheSameTable) {

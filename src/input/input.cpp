@@ -114,3 +114,12 @@ KeyCode WaitInput() {
     FlushKeys();
     return KbdRead();
 }
+
+KeyCode WaitPointerInput() {
+    for (;;) {
+        const KeyCode code = PollInput();
+        if (code != 0) return code;
+        std::int16_t x = 0, y = 0;
+        MouseGetPos(x, y);
+    }
+}

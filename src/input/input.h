@@ -44,3 +44,6 @@ KeyCode NormalizeKey(KeyCode code);
 void FlushKeys();
 KeyCode PollInput();
 KeyCode WaitInput();
+// Polls until a key or a button press arrives, refreshing the pointer position between polls:
+// how the mouse screens wait while the pointer is shown.
+KeyCode WaitPointerInput();

@@ -86,11 +86,7 @@ void DrawTitleScreen() {
 KeyCode MenuInput(int menu) {
     if (!MouseAvailable) return KbdRead();
     MouseShow();
-    KeyCode code = 0;
-    while ((code = PollInput()) == 0) {
-        std::int16_t x = 0, y = 0;
-        MouseGetPos(x, y);
-    }
+    const KeyCode code = WaitPointerInput();
     MouseHide();
     if (code != ClickLeft && code != KeyEnter) return code;
     const std::span<const HitRect> rects = menu == 0 ? std::span<const HitRect>(kOptionRects)

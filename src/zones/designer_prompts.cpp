@@ -8,15 +8,6 @@
 
 namespace {
 
-KeyCode WaitEvent() {
-    for (;;) {
-        const KeyCode code = PollInput();
-        if (code != 0) return code;
-        std::int16_t x = 0, y = 0;
-        MouseGetPos(x, y);
-    }
-}
-
 char UpperByte(KeyCode code) {
     return static_cast<char>(std::toupper(code & 0xFF));
 }
@@ -92,7 +83,7 @@ char GetYesNo(const char* text, std::int16_t x, std::int16_t y) {
     const ImageBlock saved = OpenBox(ComposeYesNo(text), x, y, w);
     char answer = 0;
     while (answer == 0) {
-        const KeyCode code = WaitEvent(); // before the pointer position it may have moved
+        const KeyCode code = WaitPointerInput(); // before the pointer position it may have moved
         answer = JudgeYesNo(code, x, y, w, MouseX, MouseY);
     }
     CloseBox(saved, x, y);
@@ -106,7 +97,7 @@ char GetTwoChars(const char* text, std::int16_t x, std::int16_t y, char first, c
     const ImageBlock saved = OpenBox(ComposeTwoChars(text, first, second), x, y, w);
     char answer = 0;
     while (answer == 0) {
-        const KeyCode code = WaitEvent();
+        const KeyCode code = WaitPointerInput();
         answer = JudgeTwoChars(code, x, y, w, first, second, MouseX, MouseY);
     }
     CloseBox(saved, x, y);

@@ -37,15 +37,6 @@ std::int16_t DrawnPicture(std::int16_t code) {
     return code >= 0 && code < kBlockPictures ? code : std::int16_t{0};
 }
 
-KeyCode WaitEvent() {
-    for (;;) {
-        const KeyCode code = PollInput();
-        if (code != 0) return code;
-        std::int16_t x = 0, y = 0;
-        MouseGetPos(x, y);
-    }
-}
-
 void ShowCurrentPicture() {
     MouseHide();
     ImageScale = 2;
@@ -269,7 +260,7 @@ void ZoneDesigner() {
     FadeIn(0);
 
     for (;;) {
-        const KeyCode code = WaitEvent();
+        const KeyCode code = WaitPointerInput();
         if (code == KeyLeft) {
             StepToPreviousZone();
             RedrawDesigner();

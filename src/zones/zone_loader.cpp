@@ -50,15 +50,6 @@ void PrintSelected(int k) {
     PrintFnt(CountX(k), LoaderRowTop(k), "%3u", ShownCount(entry));
 }
 
-KeyCode WaitEvent() {
-    for (;;) {
-        const KeyCode code = PollInput();
-        if (code != 0) return code;
-        std::int16_t x = 0, y = 0;
-        MouseGetPos(x, y);
-    }
-}
-
 // Returns the selected entry to load, or -1 to leave without loading.
 int SelectWithMouse(int n) {
     int selected = -1;
@@ -68,7 +59,7 @@ int SelectWithMouse(int n) {
         int chosen = kLoaderNothing;
         bool cancel = false;
         for (;;) {
-            const KeyCode code = WaitEvent();
+            const KeyCode code = WaitPointerInput();
             int hit = LoaderHit(MouseX, MouseY);
             if (hit == kLoaderNothing) {
                 SpeakerTone(70);
