@@ -7,6 +7,7 @@
 #include "gfx/images.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
+#include "well_test.h"
 #include "zones/zone_table.h"
 
 #include <gtest/gtest.h>
@@ -21,39 +22,15 @@ std::int16_t& At(int column, int row) {
     return Playfield[static_cast<std::size_t>(column * kWellRows + row)];
 }
 
-std::uint8_t ScreenAt(int x, int y) {
-    return VgaMemory()[static_cast<std::size_t>(y * kScreenWidth + x)];
-}
-
-class GameScreenTest : public ::testing::Test {
+class GameScreenTest : public WellTest {
   protected:
     void SetUp() override {
-        headless::Configure(headless::Options{});
-        savedZones = ZoneTable;
-        savedCount = ZoneCount;
-        WellWidth = 17;
-        WellLeft = 148;
-        ShowGrid = 0;
-        PictureSet = 0;
+        WellTest::SetUp();
         ZoneIndex = 0;
         SeedRandom(11);
-        for (auto& set : blockpic)
-            for (int k = 0; k < kBlockPictures; ++k) {
-                auto& pic = set[static_cast<std::size_t>(k)];
-                pic.width = pic.height = 9;
-                pic.pixels.assign(81, static_cast<std::uint8_t>(100 + k));
-            }
         for (auto& zone : ZoneTable)
             for (auto& row : zone) row.fill(-1);
     }
-    void TearDown() override {
-        ZoneTable = savedZones;
-        ZoneCount = savedCount;
-        for (auto& set : blockpic)
-            for (auto& pic : set) pic = ImageBlock{};
-    }
-    std::array<Zone, kMaxZones> savedZones{};
-    std::int16_t savedCount = 0;
 };
 
 TEST_F(GameScreenTest, BandRisesAndFallsThroughItsColours) {

@@ -10,6 +10,7 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "shell/command_line.h"
+#include "well_test.h"
 
 #include <gtest/gtest.h>
 
@@ -21,38 +22,13 @@
 
 namespace {
 
-std::uint8_t ScreenAt(int x, int y) {
-    return VgaMemory()[static_cast<std::size_t>(y * kScreenWidth + x)];
-}
-
-class PlayLoopTest : public ::testing::Test {
+class PlayLoopTest : public WellTest {
   protected:
     void SetUp() override {
-        headless::Configure(headless::Options{});
-        WellWidth = 17;
-        WellLeft = 148;
-        PictureSet = 0;
+        WellTest::SetUp();
         Score = 0;
         Blocks = 1;
         Seconds = 0;
-        SoundOn = 1;
-        for (auto& set : blockpic)
-            for (int k = 0; k < kBlockPictures; ++k) {
-                auto& pic = set[static_cast<std::size_t>(k)];
-                pic.width = pic.height = 9;
-                pic.pixels.assign(81, static_cast<std::uint8_t>(100 + k));
-            }
-    }
-    void TearDown() override {
-        for (auto& set : blockpic)
-            for (auto& pic : set) pic = ImageBlock{};
-    }
-    static void TypeKeyWhenWaiting() {
-        headless::Options options;
-        std::istringstream script("idle\nkey Enter\n");
-        std::string error;
-        ASSERT_TRUE(headless::ParseScript(script, options.script, error)) << error;
-        headless::Configure(options);
     }
 };
 
@@ -190,7 +166,7 @@ TEST_F(PlayLoopTest, SoundBoxLeavesTheScreenAsItWas) {
 }
 
 TEST_F(PlayLoopTest, PauseWaitsForAKeyAndDoesNotCountThePausedTime) {
-    TypeKeyWhenWaiting();
+    PressEnterWhenWaiting();
     auto vga = VgaMemory();
     for (std::size_t k = 0; k < vga.size(); ++k) vga[k] = static_cast<std::uint8_t>(k * 3);
     const std::vector<std::uint8_t> before(vga.begin(), vga.end());

@@ -4,6 +4,7 @@
 #include "gfx/images.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
+#include "well_test.h"
 
 #include <gtest/gtest.h>
 
@@ -46,31 +47,12 @@ Cells TurnedShape(int type, int turns) {
     return ShapeCells();
 }
 
-// The piece's cells on the screen: the pixel of each cell's top-left corner.
-std::uint8_t ScreenAt(int x, int y) {
-    return VgaMemory()[static_cast<std::size_t>(y * kScreenWidth + x)];
-}
-
-class PlayfieldTest : public ::testing::Test {
+class PlayfieldTest : public WellTest {
   protected:
     void SetUp() override {
-        headless::Configure(headless::Options{});
-        WellWidth = 17;
-        WellLeft = 148;
-        PictureSet = 0;
-        ShowGrid = 0;
+        WellTest::SetUp();
         // Solid pictures: block picture k is 9 x 9 pixels of colour 100 + k.
-        for (auto& set : blockpic)
-            for (int k = 0; k < kBlockPictures; ++k) {
-                auto& pic = set[static_cast<std::size_t>(k)];
-                pic.width = pic.height = 9;
-                pic.pixels.assign(81, static_cast<std::uint8_t>(100 + k));
-            }
         EmptyWell();
-    }
-    void TearDown() override {
-        for (auto& set : blockpic)
-            for (auto& pic : set) pic = ImageBlock{};
     }
 };
 

@@ -7,6 +7,7 @@
 #include "gfx/images.h"
 #include "platform/headless.h"
 #include "platform/pc.h"
+#include "well_test.h"
 #include "zones/zone_table.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +36,6 @@ void PutPixelForTest(int x, int y, std::uint8_t v) {
     VgaMemory()[static_cast<std::size_t>(y * kScreenWidth + x)] = v;
 }
 
-std::uint8_t ScreenAt(int x, int y) {
-    return VgaMemory()[static_cast<std::size_t>(y * kScreenWidth + x)];
-}
 // Top-left pixel of a well cell.
 int CellX(int column) {
     return 148 + 9 * column;
@@ -46,16 +44,10 @@ int CellY(int row) {
     return 12 + 9 * row;
 }
 
-class ScoringTest : public ::testing::Test {
+class ScoringTest : public WellTest {
   protected:
     void SetUp() override {
-        headless::Configure(headless::Options{});
-        savedZones = ZoneTable;
-        savedCount = ZoneCount;
-        WellWidth = 17;
-        WellLeft = 148;
-        ShowGrid = 0;
-        SoundOn = 1;
+        WellTest::SetUp();
         Score = 0;
         Lines = 0;
         Blocks = 1;
@@ -66,28 +58,8 @@ class ScoringTest : public ::testing::Test {
         AppleCol = AppleRow = 0;
         Seconds = 0;
         BlinkCount = 0;
-        for (auto& set : blockpic)
-            for (int k = 0; k < kBlockPictures; ++k) {
-                auto& pic = set[static_cast<std::size_t>(k)];
-                pic.width = pic.height = 9;
-                pic.pixels.assign(81, static_cast<std::uint8_t>(100 + k));
-            }
         EmptyWell();
         SeedRandom(7);
-    }
-    void TearDown() override {
-        ZoneTable = savedZones;
-        ZoneCount = savedCount;
-        for (auto& set : blockpic)
-            for (auto& pic : set) pic = ImageBlock{};
-    }
-    // The bonus panel waits for a key typed after it shows (keys typed before are discarded).
-    static void PressKeyWhenWaiting() {
-        headless::Options options;
-        std::istringstream script("idle\nkey Enter\n");
-        std::string error;
-        ASSERT_TRUE(headless::ParseScript(script, options.script, error)) << error;
-        headless::Configure(options);
     }
     void PutApple(int column, int row) {
         At(column, row) = 100;
@@ -95,9 +67,6 @@ class ScoringTest : public ::testing::Test {
         AppleCol = static_cast<std::int16_t>(column);
         AppleRow = static_cast<std::int16_t>(row);
     }
-
-    std::array<Zone, kMaxZones> savedZones{};
-    std::int16_t savedCount = 0;
 };
 
 TEST_F(ScoringTest, FullRowsClearTopToBottomAndTheAppleMovesDownWithTheRowsAbove) {
@@ -210,7 +179,7 @@ TEST_F(ScoringTest, ZoneBonusPaysForEachEmptyRowAboveTheStack) {
         ZoneIndex = 0;
         Score = 1000;
         Seconds = c.seconds;
-        PressKeyWhenWaiting(); // the key that leaves the bonus panel
+        PressEnterWhenWaiting(); // the key that leaves the bonus panel
 
         ZoneBonus();
 
@@ -231,7 +200,7 @@ TEST_F(ScoringTest, AfterTheLastZoneComesTheFirst) {
     for (auto& zone : ZoneTable)
         for (auto& row : zone) row.fill(1);
     ZoneIndex = 2;
-    PressKeyWhenWaiting();
+    PressEnterWhenWaiting();
     ZoneBonus();
     EXPECT_EQ(ZoneIndex, 0);
 }
