@@ -36,6 +36,7 @@ struct Video {
     TexturePtr pointer; // 16 x 16 arrow with alpha
     int scaleX = 0, scaleY = 0;
     int maxTexture = 0; // 0: no limit known
+    bool software = false; // no graphics card: a smooth scale costs too much CPU
     bool hostCursorShown = true;
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(kWidth * kHeight);
 };
@@ -103,7 +104,8 @@ bool PrepareTextures(const SDL_Rect& picture) {
         video.scaled.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
                                              kWidth * kx, kHeight * ky));
         if (!video.scaled) return false;
-        SDL_SetTextureScaleMode(video.scaled.get(), SDL_ScaleModeLinear);
+        SDL_SetTextureScaleMode(video.scaled.get(),
+                                video.software ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         video.scaleX = kx;
         video.scaleY = ky;
     }
@@ -212,8 +214,10 @@ void GraphicsModeEntered() {
         video.renderer.reset(SDL_CreateRenderer(video.window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!video.renderer) NoDisplay("cannot draw in the window");
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(video.renderer.get(), &info) == 0)
+    if (SDL_GetRendererInfo(video.renderer.get(), &info) == 0) {
         video.maxTexture = std::min(info.max_texture_width, info.max_texture_height);
+        video.software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    }
 
     SDL_SetRenderDrawColor(video.renderer.get(), 0, 0, 0, 255);
     SDL_RenderClear(video.renderer.get());
