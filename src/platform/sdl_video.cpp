@@ -35,7 +35,7 @@ struct Video {
     TexturePtr scaled;  // the screen at an integer scale per axis, scaled linearly to the window
     TexturePtr pointer; // 16 x 16 arrow with alpha
     int scaleX = 0, scaleY = 0;
-    int maxTexture = 0; // 0: no limit known
+    int maxTexture = 0;    // 0: no limit known
     bool software = false; // no graphics card: a smooth scale costs too much CPU
     bool hostCursorShown = true;
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(kWidth * kHeight);
