@@ -120,6 +120,19 @@ TEST_F(TextConsole, FatalReportsEndInTextModeWithStatusOne) {
     EXPECT_EQ(Row(2), "Program aborted");
 }
 
+TEST_F(TextConsole, AllocationThatRunsOutOfMemoryEndsWithTheMemoryReport) {
+    int ran = 0;
+    Allocate("x", 1, [&] { ++ran; });
+    EXPECT_EQ(ran, 1);
+    try {
+        Allocate("blockpic[2][7] from disk", 81, [] { throw std::bad_alloc(); });
+        FAIL();
+    } catch (const machine::ProgramExit& e) {
+        EXPECT_EQ(e.status, 1);
+    }
+    EXPECT_EQ(Row(1), "Variable blockpic[2][7] from disk requesting 81 bytes");
+}
+
 TEST_F(TextConsole, TerminalDumpDropsTrailingBlanksAndColoursOnRequest) {
     wprintf("#14pHi \xCD\r\n\r\n");
     EXPECT_EQ(machine::TextScreenForTerminal(false), "Hi ═\n");

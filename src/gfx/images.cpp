@@ -24,13 +24,13 @@ std::uint16_t ReadWord(std::FILE* f) {
 
 // One picture record: width, height, pixels. A size beyond 16 bits is refused as unreadable; a
 // short file leaves the missing pixels 0.
-ImageBlock ReadPicture(std::FILE* f, const char* name) {
+ImageBlock ReadPicture(std::FILE* f, const char* name, const char* variable) {
     ImageBlock block;
     block.width = ReadWord(f);
     block.height = ReadWord(f);
     const std::uint32_t size = static_cast<std::uint32_t>(block.width) * block.height;
     if (size > 0xFFFF) FileError(name, "Reading");
-    block.pixels.assign(size, 0);
+    Allocate(variable, size, [&] { block.pixels.assign(size, 0); });
     if (size > 0) {
         const std::size_t got = std::fread(block.pixels.data(), 1, size, f);
         (void)got; // a short picture keeps its zero padding
@@ -43,7 +43,7 @@ ImageBlock ReadPicture(std::FILE* f, const char* name) {
 ImageBlock LoadSingleSpr(const char* name) {
     FilePtr file(DosOpen(name, "rb"));
     if (!file) FileError(name, "Reading");
-    return ReadPicture(file.get(), name);
+    return ReadPicture(file.get(), name, "tbuffer in LoadSingleSpr");
 }
 
 void LoadBlockPics(int count) {
@@ -52,8 +52,10 @@ void LoadBlockPics(int count) {
         FilePtr file(DosOpen(name.c_str(), "rb"));
         if (!file) FileError(name.c_str(), "Reading");
         for (int i = 0; i < count && i < kBlockPictures; ++i)
-            blockpic[static_cast<std::size_t>(set)][static_cast<std::size_t>(i)] =
-                ReadPicture(file.get(), name.c_str());
+            blockpic[static_cast<std::size_t>(set)][static_cast<std::size_t>(i)] = ReadPicture(
+                file.get(), name.c_str(),
+                ("blockpic[" + std::to_string(set) + "][" + std::to_string(i) + "] from disk")
+                    .c_str());
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "game/play_loop.h"
 #include "game/state.h"
+#include "gfx/fatal.h"
 #include "gfx/framebuffer.h"
 #include "gfx/images.h"
 #include "gfx/line_drawing.h"
@@ -16,7 +17,9 @@
 #include "text/font.h"
 #include "zones/zone_table.h"
 
-int BrikfallMain(int argc, char* argv[]) {
+namespace {
+
+[[noreturn]] void Run(int argc, char* argv[]) {
     InitTextWindows();
     const int report = ParseCommandLine(argc, argv);
     DosSetBreakCheck(true);
@@ -43,4 +46,13 @@ int BrikfallMain(int argc, char* argv[]) {
     WellWidth = 17;
     FadeOut(0);
     for (;;) PlayGame();
+}
+
+} // namespace
+
+int BrikfallMain(int argc, char* argv[]) {
+    // Allocations that name their variable report it themselves; any other shortage of memory
+    // still ends with the memory report rather than a crash.
+    Allocate("in the game's working memory", 0, [&] { Run(argc, argv); });
+    return 0;
 }

@@ -43,7 +43,8 @@ void LoadFnt(const char* name, FontRecord& fs) {
 
 void defaultfont_vars(FontRecord& fs) {
     const std::size_t size = static_cast<std::size_t>(fs.width) * fs.height * kGlyphs;
-    fs.fontptr.assign(size, 0);
+    Allocate("'fs->fontptr' in 'defaultfont_vars'", static_cast<std::uint32_t>(size),
+             [&] { fs.fontptr.assign(size, 0); });
     fs.firstchar = 32;
     FntColor = 0;
     FntBack = -2;
