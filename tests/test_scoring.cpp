@@ -205,6 +205,16 @@ TEST_F(ScoringTest, AfterTheLastZoneComesTheFirst) {
     EXPECT_EQ(ZoneIndex, 0);
 }
 
+// The apple stands in rows 11-17, columns 1-14, and its cell holds the apple code.
+void ExpectAppleInItsArea() {
+    ASSERT_EQ(ApplePresent, 1);
+    EXPECT_GE(AppleRow, 11);
+    EXPECT_LE(AppleRow, 17);
+    EXPECT_GE(AppleCol, 1);
+    EXPECT_LE(AppleCol, 14);
+    EXPECT_EQ(At(AppleCol, AppleRow), 100);
+}
+
 TEST_F(ScoringTest, AppleIsPlacedOnABlockOfRows11To17AndColumns1To14) {
     // Blocks everywhere, including where the apple may never go.
     for (int r = 10; r < 20; ++r) FillRow(r, 4);
@@ -212,12 +222,7 @@ TEST_F(ScoringTest, AppleIsPlacedOnABlockOfRows11To17AndColumns1To14) {
         for (int r = 10; r < 20; ++r) FillRow(r, 4);
         SeedRandom(seed);
         PlaceApple();
-        ASSERT_EQ(ApplePresent, 1);
-        EXPECT_GE(AppleRow, 11);
-        EXPECT_LE(AppleRow, 17);
-        EXPECT_GE(AppleCol, 1);
-        EXPECT_LE(AppleCol, 14);
-        EXPECT_EQ(At(AppleCol, AppleRow), 100);
+        ExpectAppleInItsArea();
     }
     // Placed with block picture 13.
     EXPECT_EQ(ScreenAt(CellX(AppleCol) + 4, CellY(AppleRow) + 4), 113);
@@ -246,12 +251,7 @@ TEST_F(ScoringTest, ZoneWithoutBlocksInTheAppleAreaStillGetsAnApple) {
         for (int r = 11; r <= 17; ++r) At(15, r) = 2;
         SeedRandom(seed);
         PlaceApple();
-        ASSERT_EQ(ApplePresent, 1);
-        EXPECT_GE(AppleRow, 11);
-        EXPECT_LE(AppleRow, 17);
-        EXPECT_GE(AppleCol, 1);
-        EXPECT_LE(AppleCol, 14);
-        EXPECT_EQ(At(AppleCol, AppleRow), 100);
+        ExpectAppleInItsArea();
         EXPECT_EQ(ScreenAt(CellX(AppleCol), CellY(AppleRow)), 113);
     }
     // And an entirely empty well too.
