@@ -46,10 +46,15 @@ std::string ScriptText(const std::string& name) {
     return ReadFile(std::string(BRIKFALL_SOURCE_DIR) + "/tests/scripts/" + name);
 }
 
-std::string MakeDataDir() {
+std::string MakeTempDir() {
     std::string templ = (fs::temp_directory_path() / "brikfall-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     gRunDirectories.dirs.push_back(templ);
+    return templ;
+}
+
+std::string MakeDataDir() {
+    const std::string templ = MakeTempDir();
     for (const auto& entry : fs::directory_iterator(BRIKFALL_DATA_DIR))
         if (entry.is_regular_file())
             fs::copy_file(entry.path(), fs::path(templ) / entry.path().filename());
