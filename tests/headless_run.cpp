@@ -69,8 +69,8 @@ HeadlessResult RunHeadless(const std::string& script, const std::vector<std::str
     if (prepare) prepare(result.dir);
     const std::string scriptPath = result.dir + "/run.script";
     WriteFile(scriptPath, script);
-    std::string command = "cd " + Quote(result.dir) + " && NO_COLOR=1 " + Quote(BRIKFALL_HEADLESS) +
-                          " --script run.script --shots .";
+    std::string command = "cd " + Quote(result.dir) + " && NO_COLOR=1 BRIKFALL_DATA=. " +
+                          Quote(BRIKFALL_HEADLESS) + " --script run.script --shots .";
     for (const auto& o : options) command += " " + Quote(o);
     if (!argument.empty()) command += " -- " + Quote(argument);
     command += " 2>&1";
