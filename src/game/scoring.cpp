@@ -160,7 +160,7 @@ void ZoneBonus() {
             SpeakerTone(static_cast<std::uint16_t>(c * 50));
             DrawCell(static_cast<std::int16_t>(c), static_cast<std::int16_t>(row), 1);
         }
-        // Intended: from the fourth row the tone wraps round 16 bits into an inaudible pitch.
+        // Intended: from row 4 on the tone wraps round 16 bits to a pitch beyond hearing.
         SpeakerTone(static_cast<std::uint16_t>(1000 - row * 320));
         Score += bonus;
         FlushKeys();
