@@ -150,7 +150,7 @@ void ZoneBonus() {
         ++top;
     }
 
-    // Intended: TIME is one ahead of the whole seconds played; a zone finished before it first
+    // Seconds runs one ahead of the TIME shown. Intended: a zone finished before TIME first
     // stepped wraps to 65535 and pays no bonus.
     --Seconds;
     const std::uint16_t bonus = Seconds < 100 ? static_cast<std::uint16_t>(100 - Seconds) : 0;
