@@ -1,6 +1,7 @@
 // brikfall-headless: runs the game on the emulated PC without a window, from a script.
 #include "platform/headless.h"
 #include "platform/port_folders.h"
+#include "shell/main.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +86,7 @@ int main(int argc, char* argv[]) {
         }
     }
     headless::Configure(options);
-    const int status = headless::Run(argument);
+    const int status = headless::Run(BrikfallMain, argument);
     if (status == 1 && port::DataMissing()) std::fputs(port::MissingDataText().c_str(), stderr);
     if (!soundLog.empty()) {
         std::ofstream out(soundLog);

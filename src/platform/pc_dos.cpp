@@ -4,7 +4,6 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/port_folders.h"
-#include "shell/main.h"
 
 #include <algorithm>
 #include <cctype>
@@ -172,10 +171,10 @@ void DosExit(int status) {
 
 namespace machine {
 
-int RunProgram(int argc, char* argv[]) {
+int RunProgram(int argc, char* argv[], ProgramEntry entry) {
     int status = 0;
     try {
-        BrikfallMain(argc, argv);
+        entry(argc, argv);
     } catch (const ProgramExit& e) {
         status = e.status;
     }

@@ -3,6 +3,7 @@
 #include "platform/port_folders.h"
 #include "platform/port_options.h"
 #include "platform/sdl_host.h"
+#include "shell/main.h"
 
 #include <array>
 #include <cstdio>
@@ -34,7 +35,8 @@ int main(int argc, char* argv[]) {
     if (port::FindOption(args, "--version")) args.game = {args.game[0], "-v"};
     std::vector<char*> gameArgv = port::GameArgv(args);
     sdlhost::InstallSignalHandlers();
-    const int status = machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data());
+    const int status =
+        machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data(), BrikfallMain);
     if (help)
         std::printf("\nThe port's own options:\n%s\nEnvironment:\n%s",
                     port::OptionsHelp(kOptions).c_str(), port::EnvironmentHelp().c_str());
