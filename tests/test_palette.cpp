@@ -8,6 +8,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -209,6 +211,52 @@ TEST_F(ShownPalette, BlackStaysBlackAndTheBandIsGraded) {
         const double jump =
             std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
         EXPECT_LE(jump, 255.0 / 3) << "colours " << band[i] << " and " << band[i + 1];
+    }
+}
+
+// The data tool refuses a palette source with a fault, naming the line, rather than building a
+// palette with entries missing or doubled.
+TEST(PaletteSource, AFaultStopsTheBuildAndNamesTheLine) {
+    namespace fs = std::filesystem;
+    const fs::path source = fs::path(BRIKFALL_SOURCE_DIR) / "data";
+    const std::string rules = ReadFile((source / "palette.txt").string());
+    ASSERT_FALSE(rules.empty());
+    auto without = [&](const std::string& line) {
+        std::string r = rules;
+        const std::size_t at = r.find(line);
+        EXPECT_NE(at, std::string::npos) << line;
+        if (at != std::string::npos) r.erase(at, line.size());
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"an unknown name", rules + "\n0 blak\n", "no colour named blak"},
+        {"an entry given twice", rules + "15 white\n", "entry 15 is given twice"},
+        {"an entry left out", without("\n7        42,42,42"), "entry 7 has no colour"},
+        {"an intensity above 63", rules + "colour hot 64 0 0\n", "64 is not a number from 0 to 63"},
+        {"a luminance above 1", rules + "0 white@1.5\n", "a luminance is from 0 to 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = MakeDataDir();
+        fs::copy(source, fs::path(dir) / "src", fs::copy_options::recursive);
+        WriteFile(dir + "/src/palette.txt", c.text);
+        const std::string command = std::string("'") + BRIKFALL_BRIKDATA + "' build '" + dir +
+                                    "/src' '" + dir + "/out' 2>&1";
+        std::string output;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        for (int ch; (ch = std::fgetc(pipe)) != EOF;) output += static_cast<char>(ch);
+        const int status = ::pclose(pipe);
+        EXPECT_NE(status, 0) << output;
+        EXPECT_NE(output.find("palette.txt"), std::string::npos) << output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << output;
+        EXPECT_FALSE(fs::exists(fs::path(dir) / "out" / "BRIKFALL.PAL"));
+        fs::remove_all(dir);
     }
 }
 
