@@ -123,7 +123,7 @@ Module.brik = (function () {
       saving = false;
       if (err) console.error('brikfall: cannot save the player\'s files', err);
       if (saveAgain) { saveAgain = false; save(); }
-      else if (Module.brik.onSaved) Module.brik.onSaved();
+      else Module.brik.saves++;
     });
   }
   function saveSoon(ms) {
@@ -140,8 +140,21 @@ Module.brik = (function () {
     FS.mkdir('/player');
     FS.mount(IDBFS, {}, '/player');
     const written = (path) => { if (path.startsWith('/player/')) saveSoon(300); };
-    FS.trackingDelegate['onMovePath'] = (from, to) => written(to);
-    FS.trackingDelegate['onWriteToFile'] = (path) => written(path);
+    // The game replaces its files by renaming a finished temporary one; other writes are seen
+    // when their file is closed.
+    const rename = FS.rename;
+    FS.rename = function (from, to) {
+      const result = rename.apply(this, arguments);
+      written(to);
+      return result;
+    };
+    const close = FS.close;
+    FS.close = function (stream) {
+      const wrote = stream && stream.path && (stream.flags & 3) !== 0;
+      const result = close.apply(this, arguments);
+      if (wrote) written(stream.path);
+      return result;
+    };
     addRunDependency('player-folder');
     FS.syncfs(true, (err) => {
       if (err) console.error('brikfall: cannot read the player\'s files', err);
@@ -154,9 +167,16 @@ Module.brik = (function () {
   // The port's options and the game's argument come from the address: ?arg=-s&arg=...
   Module.arguments = new URLSearchParams(window.location.search).getAll('arg');
 
+  // What the page's own tests and benchmarks read.
   return {
     frames: 0,
     firstFrameMs: null,
+    saves: 0,
+    speakerChanges: 0,
+    audioState() { return audio ? audio.context.state : 'none'; },
+    playerFile(name) {
+      try { return Array.from(FS.readFile('/player/' + name)); } catch (e) { return null; }
+    },
     sleep(ms) {
       return new Promise((resolve) => {
         let timer = null;
@@ -184,6 +204,7 @@ Module.brik = (function () {
     },
     speaker(atMs, hertz) {
       if (!audio) return;
+      this.speakerChanges++;
       const t = audioTime(atMs);
       if (hertz === 0 || hertz > 20000) {
         audio.gain.gain.setValueAtTime(0, t);
