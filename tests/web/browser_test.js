@@ -189,7 +189,7 @@ async function main() {
     server.close();
   }
   const passed = results.filter((r) => r).length;
-  console.log(`${passed} passed, ${results.length - passed} failed`);
+  console.log(`browser: ${passed} passed, ${results.length - passed} failed`);
   process.exit(results.length > 0 && passed === results.length ? 0 : 1);
 }
 

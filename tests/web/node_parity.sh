@@ -28,5 +28,5 @@ for script in "$scripts"/*.txt; do
         head -20 "$work/$name.diff"
     fi
 done
-echo "node parity: $passed passed, $failed failed"
+echo "parity: $passed passed, $failed failed"
 [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]
