@@ -162,7 +162,11 @@ Module.brik = (function () {
     });
   });
   Module.canvas = canvas;
-  Module.print = (text) => console.log(text);
+  const printed = [];
+  Module.print = (text) => {
+    console.log(text);
+    if (printed.length < 1000) printed.push(text);
+  };
   Module.printErr = (text) => console.error(text);
   // The port's options and the game's argument come from the address: ?arg=-s&arg=...
   Module.arguments = new URLSearchParams(window.location.search).getAll('arg');
@@ -172,6 +176,7 @@ Module.brik = (function () {
     frames: 0,
     firstFrameMs: null,
     saves: 0,
+    printed,
     speakerChanges: 0,
     audioState() { return audio ? audio.context.state : 'none'; },
     playerFile(name) {
