@@ -53,7 +53,7 @@ void MeasureFall(std::int16_t level, int rows, bool report = true) {
 int main() {
     // The page is still loading and the browser still optimising the code at first: let both
     // settle before measuring.
-    host::SleepUntil(host::NowUs() + 1000000, machine::WaitKind::Delay);
+    machine::WaitUntil(host::NowUs() + 1000000, machine::WaitKind::Delay, false);
     MeasureFall(10, 10, false);
     MeasureFall(0, 8);
     MeasureFall(5, 8);
