@@ -3,7 +3,8 @@
 # browser build needs (emscripten and its optimiser); with "browser": also what the browser tests
 # need (Chromium, and node's websocket client for the DevTools protocol).
 set -euo pipefail
-packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest libbenchmark-dev)
+packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest libbenchmark-dev
+    clang-format)
 for group in "$@"; do
     case "$group" in
     web) packages+=(emscripten binaryen) ;;

@@ -77,8 +77,8 @@ const Case kCases[] = {
 
 TEST(WebKeys, KeyWordsFromPositionAndLayout) {
     for (const Case& c : kCases)
-        EXPECT_EQ(webkeys::WordForKey(c.key), c.word) << c.what << std::hex << " got 0x"
-                                                      << webkeys::WordForKey(c.key);
+        EXPECT_EQ(webkeys::WordForKey(c.key), c.word)
+            << c.what << std::hex << " got 0x" << webkeys::WordForKey(c.key);
 }
 
 TEST(WebKeys, ScanCodesByPosition) {

@@ -3,9 +3,9 @@
 // The game runs as one long call; its waits become asynchronous sleeps (ASYNCIFY) so that the
 // page keeps drawing and handing over events. The page's glue (web/brikfall_page.js) queues
 // events and owns the canvas, the audio and the storage; this file decides what they mean.
+#include "platform/web_host.h"
 #include "platform/host.h"
 #include "platform/machine.h"
-#include "platform/web_host.h"
 #include "platform/web_keys.h"
 
 #include <emscripten.h>
@@ -46,7 +46,7 @@ constexpr std::array<const char*, kPointerSize> kArrow{
 };
 
 std::array<std::uint32_t, kWidth * kHeight> frame{}; // RGBA bytes, as the canvas takes them
-std::bitset<256> keysDown;                              // by scan code: the key's identity
+std::bitset<256> keysDown;                           // by scan code: the key's identity
 bool hostCursorHidden = false;
 
 // clang-format off

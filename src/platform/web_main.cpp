@@ -2,6 +2,7 @@
 #include "platform/machine.h"
 #include "platform/port_options.h"
 #include "platform/web_host.h"
+#include "shell/main.h"
 
 #include <array>
 #include <cstdio>
@@ -28,7 +29,8 @@ int main(int argc, char* argv[]) {
     // The game reads and writes its files in its current directory: the player's folder.
     webhost::SeedPlayerFolder();
     if (::chdir(webhost::kPlayerDir) != 0) std::perror("brikfall: player folder");
-    const int status = machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data());
+    const int status =
+        machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data(), BrikfallMain);
     webhost::Finish(status);
     return status;
 }
