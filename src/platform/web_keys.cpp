@@ -171,7 +171,7 @@ std::uint16_t WordForKey(const KeyDown& e) {
     };
     if (mainBlock && !ctrl && !alt) {
         const std::uint8_t typed = SingleCharacter(e.key) ? Cp437FromUtf8(e.key) : 0;
-        const std::uint8_t us = word & 0xFF;
+        const auto us = static_cast<std::uint8_t>(word & 0xFF);
         // The 102nd key (left of Z) has no US character: the layout's driver gives one.
         const bool typing = (word != 0 && us >= 0x20 && us < 0x7F) || scan == 0x56;
         if (typed != 0 && typing) return withChar(typed);
