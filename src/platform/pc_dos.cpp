@@ -2,6 +2,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc_replay.h"
 #include "shell/main.h"
 
 #include <cctype>
@@ -96,6 +97,7 @@ void DosSetBreakCheck(bool on) {
 std::FILE* DosOpen(const char* name, const char* mode) {
     if (!SafeName(name)) return nullptr;
     const bool writing = std::strpbrk(mode, "wa+") != nullptr;
+    if (!writing) replay::FileOpenedForReading(name);
     std::string real = ResolveName(name);
     if (real.empty()) {
         if (!writing) return nullptr;
@@ -116,6 +118,7 @@ std::vector<std::string> DosFindFiles(const char* pattern) {
         names.push_back(upper);
     }
     ::closedir(dir);
+    replay::DirectoryListed(pattern, names);
     return names;
 }
 
@@ -140,10 +143,13 @@ bool DosReplaceFile(const char* name, std::span<const std::uint8_t> bytes) {
     ok = ok && ::chmod(temp.c_str(), 0644) == 0;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
+    if (ok) replay::FileWritten(name, bytes);
     return ok;
 }
 
-std::uint32_t DosFreeMemory() {
+namespace {
+// What the host has left, as the game would learn it from DOS.
+std::uint32_t HostFreeMemory() {
     std::ifstream meminfo("/proc/meminfo");
     std::string key;
     unsigned long long kb = 0;
@@ -156,6 +162,12 @@ std::uint32_t DosFreeMemory() {
     }
     return 0;
 }
+} // namespace
+
+std::uint32_t DosFreeMemory() {
+    return replay::FreeMemoryRead(HostFreeMemory());
+}
+
 
 void DosExit(int status) {
     throw machine::ProgramExit{status};
@@ -170,6 +182,7 @@ int RunProgram(int argc, char* argv[]) {
     } catch (const ProgramExit& e) {
         status = e.status;
     }
+    replay::ProgramEnded(status);
     host::Shutdown();
     std::cout.flush();
     if (M().textEntered) {
