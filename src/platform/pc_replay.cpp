@@ -514,7 +514,10 @@ bool ReadSession(std::istream& in, Session& s, std::string& error) {
         if (!ok) return fail("cannot read '" + raw + "'");
         s.lines.push_back(l);
     }
-    if (lineNo == 0) return fail("empty file, not a replay");
+    if (lineNo == 0) {
+        lineNo = 1;
+        return fail("empty file, not a replay");
+    }
     if (part != End || !sawScreen) {
         ++lineNo;
         return fail("cut short: the recording has no end");
