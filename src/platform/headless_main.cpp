@@ -66,11 +66,20 @@ int Replay(const std::string& path, headless::Options options, const std::string
         return 2;
     }
     const std::vector<std::string> args = session.args;
+    std::vector<std::string> written;
+    for (const auto& [name, hash] : session.wrote) written.push_back(name);
     replay::StartPlayback(std::move(session), false);
     if (poke.size() == 3)
         replay::PokeVgaAt(poke[0], static_cast<std::size_t>(poke[1]),
                           static_cast<std::uint8_t>(poke[2]));
     headless::RunWithArgs(args);
+    // With --shots the files the session wrote are kept beside the final screen.
+    if (shots)
+        for (const std::string& name : written) {
+            std::error_code ec;
+            std::filesystem::copy_file(name, shotsDir + "/" + name,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+        }
     replay::LeaveScratchFolder();
     const replay::Verdict& verdict = replay::Result();
     std::printf("%s\n", verdict.message.c_str());
