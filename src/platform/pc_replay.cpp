@@ -24,10 +24,12 @@ namespace fs = std::filesystem;
 // The files the game itself rewrites: they belong to the player, not to the game's data, so a
 // recording carries them as the session found them.
 constexpr const char* kPlayerFiles[] = {"BRIKFALL.SCO", "BRIKFALL.CFG"};
-// The screen is compared every this many steps, and after every step with input.
+// The screen is compared every this many steps (about 0.7 s of play): often enough to tell
+// where a replay went wrong, seldom enough to keep a recording small.
 constexpr std::uint64_t kScreenEvery = 1024;
 // No session runs this many steps (at 640 us a step, over twenty years).
 constexpr std::uint64_t kMaxStep = 1ULL << 40;
+constexpr std::uint64_t kTimeGrainMs = 100;
 // A player's file larger than this is not one the game wrote.
 constexpr std::size_t kMaxPlayerFile = 1 << 20;
 
@@ -143,7 +145,6 @@ struct Recorder {
     std::vector<std::FILE*> out;
     std::uint64_t startUs = 0;
     std::uint64_t lastMs = std::numeric_limits<std::uint64_t>::max();
-    bool input = false; // this step had input
     std::optional<std::uint32_t> seconds;
     std::optional<std::pair<std::uint32_t, std::uint16_t>> clock;
     std::optional<std::uint32_t> freeMemory;
@@ -201,10 +202,11 @@ std::string StepKey() {
     return key;
 }
 
-// Input and outside ends carry the host time, for playback at the recorded pace.
+// Input and outside ends carry the host time, for playback at the recorded pace. Within a tenth
+// of a second the machine's own pacing keeps the time well enough (key repeats come faster).
 void WriteTime() {
     const std::uint64_t ms = (host::NowUs() - gRec.startUs) / 1000;
-    if (ms != gRec.lastMs) {
+    if (gRec.lastMs == std::numeric_limits<std::uint64_t>::max() || ms >= gRec.lastMs + kTimeGrainMs) {
         Write("t " + std::to_string(gStep) + " " + std::to_string(ms) + "\n");
         gRec.lastMs = ms;
     }
@@ -213,7 +215,6 @@ void WriteTime() {
 void WriteInput(const std::string& rest) {
     WriteTime();
     Write(rest);
-    gRec.input = true;
 }
 
 void CheckScreenRecording() {
@@ -682,10 +683,7 @@ void StepBegin() {
     if (gMode == Mode::Off) return;
     ++gStep;
     gReads = 0;
-    if (gMode == Mode::Record) {
-        gRec.input = false;
-        return;
-    }
+    if (gMode == Mode::Record) return;
     if (gStep > gPlay.session.endStep)
         Diverge("the game goes on past the end of the recording (step " +
                 std::to_string(gPlay.session.endStep) + ")");
@@ -693,19 +691,18 @@ void StepBegin() {
 
 void StepEnd() {
     if (gMode == Mode::Record) {
-        if (gRec.input || gStep % kScreenEvery == 0) CheckScreenRecording();
+        if (gStep % kScreenEvery == 0) CheckScreenRecording();
         gReads = 0;
         return;
     }
     if (gMode != Mode::Play) return;
-    const bool input = StepHasInput();
     ApplyDueLines(false);
     gReads = 0;
     if (gPlay.poke && gStep == gPlay.pokeStep)
         machine::M().vga[gPlay.pokeOffset] = static_cast<std::uint8_t>(gPlay.pokeValue ^ 0xFF);
     // The recording checked no screen at the step it was ended on.
     if (gPlay.outsideEnd) throw machine::ProgramExit{gPlay.outsideStatus};
-    if ((input || gStep % kScreenEvery == 0) && gPlay.screenKnown &&
+    if (gStep % kScreenEvery == 0 && gPlay.screenKnown &&
         (ScreenHash() & 0xFFFFFFFFu) != gPlay.screen)
         Diverge("the screen differs from the recording");
 }

@@ -10,13 +10,14 @@
 //   init NAME HEX | absent NAME  the player's files as the session found them
 //   start
 //   t STEP MS                    the host clock (ms since the start) at the step's input
+//                                (when a tenth of a second or more since the last)
 //   k STEP WORD                  a key word entered the BIOS buffer (hex)
 //   m STEP X Y                   the driver's pointer moved (x 0..639, y 0..199)
 //   b STEP BUTTON 0|1            a button went up or down
 //   s STEP[:N] SECONDS           a read of the calendar seconds that differs from the last
 //   c STEP[:N] SECONDS MS        a read of the millisecond clock that differs from the last
 //   f STEP[:N] BYTES             a read of the free memory that differs from the last
-//   v STEP HASH                  the screen changed (checked every 1024 steps and after input)
+//   v STEP HASH                  the screen changed (checked every 1024 steps)
 //   w STEP NAME HASH             the game wrote a file
 //   q STEP STATUS                the session was ended from outside (window closed, signal)
 //   end STEP STATUS              the program ended
