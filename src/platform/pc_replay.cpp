@@ -30,6 +30,7 @@ constexpr std::uint64_t kScreenEvery = 1024;
 // No session runs this many steps (at 640 us a step, over twenty years).
 constexpr std::uint64_t kMaxStep = 1ULL << 40;
 constexpr std::uint64_t kTimeGrainMs = 100;
+constexpr std::uintmax_t kMaxRecording = 256u << 20;
 // A player's file larger than this is not one the game wrote.
 constexpr std::size_t kMaxPlayerFile = 1 << 20;
 
@@ -528,8 +529,15 @@ bool ReadSession(std::istream& in, Session& s, std::string& error) {
 
 bool LoadSession(const std::string& path, Session& session, std::string& error) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!in || ec) {
         error = path + ": cannot read";
+        return false;
+    }
+    // Hours of play fit in a few megabytes; anything far larger is not a recording.
+    if (size > kMaxRecording) {
+        error = path + ": too large for a recording";
         return false;
     }
     if (!ReadSession(in, session, error)) {
