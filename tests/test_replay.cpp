@@ -168,6 +168,11 @@ TEST(Replay, BadRecordingsAreRefusedWithTheirLine) {
         l[i] = record;
         return Join(l);
     };
+    const auto appended = [&](const std::string& record) {
+        auto l = lines;
+        l.push_back(record);
+        return Join(l);
+    };
     const std::string firstStep = lines[start + 1].substr(2, lines[start + 1].find(' ', 2) - 2);
     struct Case {
         const char* what;
@@ -180,7 +185,10 @@ TEST(Replay, BadRecordingsAreRefusedWithTheirLine) {
         {"other version", replaced(0, "brikfall-replay 2"),
          "line 1: replay version 2; this build plays version 1"},
         {"other data", replaced(read, "read BRIKFALL.PAL 0123456789abcdef"),
-         "recorded with other game data (BRIKFALL.PAL differ)"},
+         "line " + std::to_string(read + 1) + ": recorded with other game data (BRIKFALL.PAL differs)"},
+        {"other data files listed", appended("list 2a2e5a4e45 0123456789abcdef"),
+         "line " + std::to_string(lines.size() + 1) +
+             ": recorded with other game data (the files matching *.ZNE differ)"},
         {"cut mid-line", good.substr(0, good.find("\nend ") + 4),
          "line " + std::to_string(Find(lines, "end ") + 1) + ": cut short"},
         {"cut before its end", Join({lines.begin(), lines.begin() + 20}),

@@ -446,14 +446,14 @@ bool ReadSession(std::istream& in, Session& s, std::string& error) {
                 std::uint64_t h = 0;
                 if (!SafeFileName(w[1]) || (w[2] != "-" && !HexNumber(w[2], h)))
                     return fail("garbled data file record");
-                s.data.push_back({w[1], w[2], false});
+                s.data.push_back({w[1], w[2], false, lineNo});
             } else if (k == "list" && w.size() == 3 && sawScreen) {
                 std::string pattern;
                 std::uint64_t h = 0;
                 if (!HexBytes(w[1], pattern) || pattern.empty() || pattern.size() > 64 ||
                     !HexNumber(w[2], h))
                     return fail("garbled listing record");
-                s.data.push_back({pattern, w[2], true});
+                s.data.push_back({pattern, w[2], true, lineNo});
             } else {
                 return fail("cannot read '" + raw + "'");
             }
@@ -552,8 +552,8 @@ bool CheckData(const Session& session, std::string& error) {
         const std::string here = d.listing ? Hash16(ListHash(DosFindFiles(d.name.c_str())))
                                            : FileHash(d.name);
         if (here != d.hash) {
-            error = "recorded with other game data (" +
-                    (d.listing ? "the files matching " + d.name : d.name) + " differ)";
+            error = "line " + std::to_string(d.line) + ": recorded with other game data (" +
+                    (d.listing ? "the files matching " + d.name + " differ)" : d.name + " differs)");
             return false;
         }
     }

@@ -61,6 +61,7 @@ struct DataRecord {
     std::string name; // a file name, or a search pattern
     std::string hash; // as written
     bool listing = false;
+    int line = 0; // in the recording
 };
 
 struct Session {
