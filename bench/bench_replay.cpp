@@ -2,6 +2,7 @@
 // recording's size per minute of play, for the long game of the replay suite.
 #include "platform/headless.h"
 #include "platform/pc_replay.h"
+#include "shell/main.h"
 
 #include "cpu_time.h"
 
@@ -36,7 +37,7 @@ void BM_ReplayLongGame(benchmark::State& state) {
         }
         replay::StartPlayback(session, false);
         const double cpu0 = CpuSeconds();
-        headless::RunWithArgs(session.args);
+        headless::RunWithArgs(BrikfallMain, session.args);
         cpu += CpuSeconds() - cpu0;
         replay::LeaveScratchFolder();
         matched = matched && replay::Result().matched;

@@ -185,7 +185,8 @@ TEST(Replay, BadRecordingsAreRefusedWithTheirLine) {
         {"other version", replaced(0, "brikfall-replay 2"),
          "line 1: replay version 2; this build plays version 1"},
         {"other data", replaced(read, "read BRIKFALL.PAL 0123456789abcdef"),
-         "line " + std::to_string(read + 1) + ": recorded with other game data (BRIKFALL.PAL differs)"},
+         "line " + std::to_string(read + 1) +
+             ": recorded with other game data (BRIKFALL.PAL differs)"},
         {"other data files listed", appended("list 2a2e5a4e45 0123456789abcdef"),
          "line " + std::to_string(lines.size() + 1) +
              ": recorded with other game data (the files matching *.ZNE differ)"},
@@ -199,13 +200,15 @@ TEST(Replay, BadRecordingsAreRefusedWithTheirLine) {
          "line " + std::to_string(start + 2) + ": bad step"},
         {"step beyond any session", inserted("k 2000000000000 1c0d"),
          "line " + std::to_string(start + 2) + ": bad step"},
-        {"non-numeric", inserted("m 1 abc 4"), "line " + std::to_string(start + 2) + ": cannot read"},
+        {"non-numeric", inserted("m 1 abc 4"),
+         "line " + std::to_string(start + 2) + ": cannot read"},
         {"key word zero", inserted("k 1 0"), "line " + std::to_string(start + 2) + ": cannot read"},
         {"pointer off the screen", inserted("m 1 640 4"),
          "line " + std::to_string(start + 2) + ": cannot read"},
         {"path in a file name", replaced(3, "init ../BRIKFALL.CFG 00"), "line 4: bad file name"},
         {"odd hex", replaced(3, "init BRIKFALL.CFG 0"), "line 4: garbled file contents"},
-        {"unknown record", inserted("z 1 2"), "line " + std::to_string(start + 2) + ": cannot read"},
+        {"unknown record", inserted("z 1 2"),
+         "line " + std::to_string(start + 2) + ": cannot read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

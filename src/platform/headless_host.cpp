@@ -92,19 +92,19 @@ void Configure(const Options& options) {
     machine::M().mouse.setup = options.mouse;
 }
 
-int Run(const std::string& argument) {
+int Run(machine::ProgramEntry entry, const std::string& argument) {
     std::string arg0 = "brikfall", arg1 = argument;
     char* argv[3] = {arg0.data(), argument.empty() ? nullptr : arg1.data(), nullptr};
-    return machine::RunProgram(argument.empty() ? 1 : 2, argv);
+    return machine::RunProgram(argument.empty() ? 1 : 2, argv, entry);
 }
 
-int RunWithArgs(const std::vector<std::string>& args) {
+int RunWithArgs(machine::ProgramEntry entry, const std::vector<std::string>& args) {
     std::vector<std::string> words{"brikfall"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    return machine::RunProgram(static_cast<int>(words.size()), argv.data());
+    return machine::RunProgram(static_cast<int>(words.size()), argv.data(), entry);
 }
 
 const std::vector<std::pair<std::uint64_t, std::uint16_t>>& SoundLog() {

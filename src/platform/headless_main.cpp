@@ -1,6 +1,7 @@
 // brikfall-headless: runs the game on the emulated PC without a window, from a script.
 #include "platform/headless.h"
 #include "platform/pc_replay.h"
+#include "shell/main.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -72,7 +73,7 @@ int Replay(const std::string& path, headless::Options options, const std::string
     if (poke.size() == 3)
         replay::PokeVgaAt(poke[0], static_cast<std::size_t>(poke[1]),
                           static_cast<std::uint8_t>(poke[2]));
-    headless::RunWithArgs(args);
+    headless::RunWithArgs(BrikfallMain, args);
     // With --shots the files the session wrote are kept beside the final screen.
     if (shots)
         for (const std::string& name : written) {
@@ -170,7 +171,7 @@ int main(int argc, char* argv[]) {
             return 2;
         }
     }
-    const int status = headless::Run(argument);
+    const int status = headless::Run(BrikfallMain, argument);
     WriteSoundLog(soundLog);
     return status;
 }

@@ -3,7 +3,6 @@
 #include "platform/machine.h"
 #include "platform/pc.h"
 #include "platform/pc_replay.h"
-#include "shell/main.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -168,17 +167,16 @@ std::uint32_t DosFreeMemory() {
     return replay::FreeMemoryRead(HostFreeMemory());
 }
 
-
 void DosExit(int status) {
     throw machine::ProgramExit{status};
 }
 
 namespace machine {
 
-int RunProgram(int argc, char* argv[]) {
+int RunProgram(int argc, char* argv[], ProgramEntry entry) {
     int status = 0;
     try {
-        BrikfallMain(argc, argv);
+        entry(argc, argv);
     } catch (const ProgramExit& e) {
         status = e.status;
     }

@@ -207,7 +207,8 @@ std::string StepKey() {
 // of a second the machine's own pacing keeps the time well enough (key repeats come faster).
 void WriteTime() {
     const std::uint64_t ms = (host::NowUs() - gRec.startUs) / 1000;
-    if (gRec.lastMs == std::numeric_limits<std::uint64_t>::max() || ms >= gRec.lastMs + kTimeGrainMs) {
+    if (gRec.lastMs == std::numeric_limits<std::uint64_t>::max() ||
+        ms >= gRec.lastMs + kTimeGrainMs) {
         Write("t " + std::to_string(gStep) + " " + std::to_string(ms) + "\n");
         gRec.lastMs = ms;
     }
@@ -490,9 +491,7 @@ bool ReadSession(std::istream& in, Session& s, std::string& error) {
             if (l.kind == 'q') ok = ok && l.a <= 255;
             break;
         case 'k': ok = args == 1 && HexNumber(w[2], l.a) && l.a != 0 && l.a <= 0xFFFF; break;
-        case 'm':
-            ok = args == 2 && Number(w[2], 639, l.a) && Number(w[3], 199, l.b);
-            break;
+        case 'm': ok = args == 2 && Number(w[2], 639, l.a) && Number(w[3], 199, l.b); break;
         case 'b': ok = args == 2 && Number(w[2], 1, l.a) && Number(w[3], 1, l.b); break;
         case 'c':
             ok = args == 2 && Number(w[2], 0xFFFFFFFFULL, l.a) && Number(w[3], 999, l.b);
@@ -549,11 +548,12 @@ bool LoadSession(const std::string& path, Session& session, std::string& error) 
 
 bool CheckData(const Session& session, std::string& error) {
     for (const DataRecord& d : session.data) {
-        const std::string here = d.listing ? Hash16(ListHash(DosFindFiles(d.name.c_str())))
-                                           : FileHash(d.name);
+        const std::string here =
+            d.listing ? Hash16(ListHash(DosFindFiles(d.name.c_str()))) : FileHash(d.name);
         if (here != d.hash) {
-            error = "line " + std::to_string(d.line) + ": recorded with other game data (" +
-                    (d.listing ? "the files matching " + d.name + " differ)" : d.name + " differs)");
+            error =
+                "line " + std::to_string(d.line) + ": recorded with other game data (" +
+                (d.listing ? "the files matching " + d.name + " differ)" : d.name + " differs)");
             return false;
         }
     }
@@ -622,7 +622,8 @@ bool EnterScratchFolder(const Session& session, std::string& error) {
     };
     for (const std::string& name : DosFindFiles("*")) {
         if (IsPlayerFile(name)) continue;
-        if (const std::optional<std::string> bytes = ReadGameFile(name, 64u << 20)) put(name, *bytes);
+        if (const std::optional<std::string> bytes = ReadGameFile(name, 64u << 20))
+            put(name, *bytes);
     }
     for (const PlayerFile& f : session.files)
         if (f.bytes) put(f.name, *f.bytes);
@@ -819,7 +820,8 @@ void FileWritten(const char* name, std::span<const std::uint8_t> bytes) {
 void FileOpenedForReading(const char* name) {
     if (gMode != Mode::Record || name == nullptr) return;
     const std::string upper = Upper(name);
-    if (IsPlayerFile(upper) || upper.size() > 12 || upper.find_first_of(" /\\") != std::string::npos)
+    if (IsPlayerFile(upper) || upper.size() > 12 ||
+        upper.find_first_of(" /\\") != std::string::npos)
         return;
     if (std::find(gRec.read.begin(), gRec.read.end(), upper) == gRec.read.end())
         gRec.read.push_back(upper);
@@ -850,8 +852,7 @@ void ProgramEnded(int status) {
                            "\nscreen " + Hash16(ScreenHash()) + "\n";
         for (const std::string& name : gRec.written) {
             const std::optional<std::string> bytes = ReadGameFile(name, 64u << 20);
-            const std::uint64_t h =
-                bytes ? Fnv(kFnvBasis, bytes->data(), bytes->size()) : 0;
+            const std::uint64_t h = bytes ? Fnv(kFnvBasis, bytes->data(), bytes->size()) : 0;
             tail += "wrote " + name + " " + Hash16(h) + "\n";
         }
         for (const std::string& name : gRec.read)
@@ -869,9 +870,9 @@ void ProgramEnded(int status) {
     auto diverged = [&](const std::string& what) {
         gVerdict.message = "replay diverged at step " + std::to_string(gStep) + ": " + what;
     };
-    const bool wrotePending = std::any_of(s.lines.begin() + static_cast<std::ptrdiff_t>(
-                                                                std::min(gPlay.next, s.lines.size())),
-                                          s.lines.end(), [](const Line& l) { return l.kind == 'w'; });
+    const bool wrotePending = std::any_of(
+        s.lines.begin() + static_cast<std::ptrdiff_t>(std::min(gPlay.next, s.lines.size())),
+        s.lines.end(), [](const Line& l) { return l.kind == 'w'; });
     if (gStep != s.endStep || (status & 255) != s.endStatus) {
         diverged("the program ended with status " + std::to_string(status & 255) +
                  "; the recording ends at step " + std::to_string(s.endStep) + " with status " +

@@ -26,7 +26,8 @@
 //   read NAME HASH|-             each data file the game opened (- : it was not there)
 //   list PATTERN HASH            each directory search (pattern in hex) and what it found
 // The data records come last because only the session knows what it read; the player's own
-// files are not data (the recording carries them) and are left out of both.// N counts the reads of the same step before this one, so two reads in one step stay apart.
+// files are not data (the recording carries them) and are left out of both.// N counts the reads of
+// the same step before this one, so two reads in one step stay apart.
 #pragma once
 
 #include "platform/machine.h"
@@ -88,8 +89,9 @@ bool CheckData(const Session& session, std::string& error);
 
 // ---- Recording ------------------------------------------------------------------------------
 
-// Starts recording into each path (the header is written at once): the mouse driver, the game's command line (without argv[0]) and the player's files as they stand.
-// False with error when a file cannot be created; recording then goes to the others.
+// Starts recording into each path (the header is written at once): the mouse driver, the game's
+// command line (without argv[0]) and the player's files as they stand. False with error when a file
+// cannot be created; recording then goes to the others.
 bool StartRecording(const std::vector<std::string>& paths, const std::vector<std::string>& args,
                     std::string& error);
 bool Recording();

@@ -4,6 +4,7 @@
 #include "platform/port_folders.h"
 #include "platform/port_options.h"
 #include "platform/sdl_host.h"
+#include "shell/main.h"
 
 #include <array>
 #include <cstdio>
@@ -27,7 +28,7 @@ int RunGame(std::vector<std::string> words) {
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     sdlhost::InstallSignalHandlers();
-    return machine::RunProgram(static_cast<int>(words.size()), argv.data());
+    return machine::RunProgram(static_cast<int>(words.size()), argv.data(), BrikfallMain);
 }
 
 // Plays a recording at its own pace, its writes going to a temporary copy of the folder.

@@ -4,6 +4,7 @@
 // RECORDING gets the recording; SCREEN the video memory as the session ended.
 #include "platform/machine.h"
 #include "platform/pc_replay.h"
+#include "shell/main.h"
 
 #include <SDL.h>
 
@@ -23,15 +24,15 @@ struct Step {
 };
 
 // From the window's opening: past the title and the menu's fade, start a standard game in
-// zone 1, move pieces and hold Down to drop them (the keyboard repeats it), give up, enter a name for the new record (the table starts
-// empty), look at the table, and close the window.
+// zone 1, move pieces and hold Down to drop them (the keyboard repeats it), give up, enter a name
+// for the new record (the table starts empty), look at the table, and close the window.
 const std::vector<Step> kSession = {
-    {4000, SDL_SCANCODE_1},     {1500, SDL_SCANCODE_1},     {1500, SDL_SCANCODE_RETURN},
-    {2500, SDL_SCANCODE_LEFT},  {150, SDL_SCANCODE_LEFT},   {300, SDL_SCANCODE_UP},
-    {300, SDL_SCANCODE_DOWN, 1500}, {500, SDL_SCANCODE_RIGHT}, {150, SDL_SCANCODE_RIGHT},
-    {200, SDL_SCANCODE_RIGHT},  {300, SDL_SCANCODE_DOWN, 1500}, {1000, SDL_SCANCODE_ESCAPE},
-    {4000, SDL_SCANCODE_RETURN}, {1500, SDL_SCANCODE_W},    {200, SDL_SCANCODE_I},
-    {200, SDL_SCANCODE_N},      {400, SDL_SCANCODE_RETURN}, {2500, SDL_SCANCODE_RETURN},
+    {4000, SDL_SCANCODE_1},         {1500, SDL_SCANCODE_1},         {1500, SDL_SCANCODE_RETURN},
+    {2500, SDL_SCANCODE_LEFT},      {150, SDL_SCANCODE_LEFT},       {300, SDL_SCANCODE_UP},
+    {300, SDL_SCANCODE_DOWN, 1500}, {500, SDL_SCANCODE_RIGHT},      {150, SDL_SCANCODE_RIGHT},
+    {200, SDL_SCANCODE_RIGHT},      {300, SDL_SCANCODE_DOWN, 1500}, {1000, SDL_SCANCODE_ESCAPE},
+    {4000, SDL_SCANCODE_RETURN},    {1500, SDL_SCANCODE_W},         {200, SDL_SCANCODE_I},
+    {200, SDL_SCANCODE_N},          {400, SDL_SCANCODE_RETURN},     {2500, SDL_SCANCODE_RETURN},
     {2500, SDL_SCANCODE_UNKNOWN},
 };
 
@@ -78,7 +79,7 @@ int main(int argc, char* argv[]) {
     std::thread injector(Inject);
     std::string name = "brikfall";
     char* gameArgv[] = {name.data(), nullptr};
-    const int status = machine::RunProgram(1, gameArgv);
+    const int status = machine::RunProgram(1, gameArgv, BrikfallMain);
     injector.join();
     std::ofstream screen(argv[2], std::ios::binary);
     screen.write(reinterpret_cast<const char*>(machine::M().vga.data()),
