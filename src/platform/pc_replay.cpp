@@ -596,10 +596,6 @@ bool StartRecording(const std::vector<std::string>& paths, const std::vector<std
     return error.empty();
 }
 
-bool Recording() {
-    return gMode == Mode::Record;
-}
-
 // ---- Playback -------------------------------------------------------------------------------
 
 bool EnterScratchFolder(const Session& session, std::string& error) {
@@ -683,10 +679,6 @@ void PokeVgaAt(std::uint64_t step, std::size_t offset, std::uint8_t value) {
 }
 
 // ---- Hooks ----------------------------------------------------------------------------------
-
-std::uint64_t Step() {
-    return gStep;
-}
 
 void StepBegin() {
     if (gMode == Mode::Off) return;

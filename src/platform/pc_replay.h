@@ -94,7 +94,6 @@ bool CheckData(const Session& session, std::string& error);
 // cannot be created; recording then goes to the others.
 bool StartRecording(const std::vector<std::string>& paths, const std::vector<std::string>& args,
                     std::string& error);
-bool Recording();
 
 // ---- Playback -------------------------------------------------------------------------------
 
@@ -127,7 +126,6 @@ void PokeVgaAt(std::uint64_t step, std::size_t offset, std::uint8_t value);
 
 // ---- Hooks of the machine -------------------------------------------------------------------
 
-std::uint64_t Step();
 void StepBegin();
 // End of a step: playback applies the step's input here, checks the screen, and may end the
 // program (throws machine::ProgramExit) as the recording did.
