@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The include rules: SDL only in the window front-end (src/platform/sdl_*, bench/window);
+# The include rules: SDL only in the window front-end (src/platform/sdl_*, bench/window,
+# tests/window);
 # the machine's internals (machine.h, host.h) never in game code; the machine itself (pc_*,
 # mouse_*, port_*, the headless library) includes nothing of the game, so its libraries do not
 # link the game's.
@@ -23,7 +24,7 @@ report() {
 }
 
 report "SDL headers outside the window front-end:" \
-    "$(sources src tests tools bench -not -path 'src/platform/sdl_*' -not -path 'bench/window/*' |
+    "$(sources src tests tools bench -not -path 'src/platform/sdl_*' -not -path 'bench/window/*' -not -path 'tests/window/*' |
         includes '[<"]SDL')"
 report "Game code includes the machine's internals (use platform/pc.h and platform/mouse.h):" \
     "$(sources src/shell src/game src/gfx src/text src/input src/scores src/zones |

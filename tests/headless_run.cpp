@@ -69,10 +69,21 @@ HeadlessResult RunHeadless(const std::string& script, const std::vector<std::str
     if (prepare) prepare(result.dir);
     const std::string scriptPath = result.dir + "/run.script";
     WriteFile(scriptPath, script);
-    std::string command = "cd " + Quote(result.dir) + " && NO_COLOR=1 BRIKFALL_DATA=. " +
-                          Quote(BRIKFALL_HEADLESS) + " --script run.script --shots .";
-    for (const auto& o : options) command += " " + Quote(o);
-    if (!argument.empty()) command += " -- " + Quote(argument);
+    std::vector<std::string> args{"--script", "run.script", "--shots", "."};
+    args.insert(args.end(), options.begin(), options.end());
+    if (!argument.empty()) args.insert(args.end(), {"--", argument});
+    const HeadlessResult run = RunHeadlessIn(result.dir, args);
+    result.status = run.status;
+    result.output = run.output;
+    return result;
+}
+
+HeadlessResult RunHeadlessIn(const std::string& dir, const std::vector<std::string>& args) {
+    HeadlessResult result;
+    result.dir = dir;
+    std::string command =
+        "cd " + Quote(dir) + " && NO_COLOR=1 BRIKFALL_DATA=. " + Quote(BRIKFALL_HEADLESS);
+    for (const auto& a : args) command += " " + Quote(a);
     command += " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return result;

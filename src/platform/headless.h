@@ -44,6 +44,8 @@ void Configure(const Options& options);
 // Runs the game's entry point with the argument (empty for none); returns its exit status, or
 // 124 when the script was used up or the time limit passed while it still ran.
 int Run(machine::ProgramEntry entry, const std::string& argument);
+// Runs the game's entry point with its command line (argv[0] left out).
+int RunWithArgs(machine::ProgramEntry entry, const std::vector<std::string>& args);
 
 // Speaker changes of the run: virtual milliseconds and frequency (0 for off).
 const std::vector<std::pair<std::uint64_t, std::uint16_t>>& SoundLog();

@@ -100,6 +100,15 @@ int Run(machine::ProgramEntry entry, const std::string& argument) {
     return machine::RunProgram(argument.empty() ? 1 : 2, argv, entry);
 }
 
+int RunWithArgs(machine::ProgramEntry entry, const std::vector<std::string>& args) {
+    std::vector<std::string> words{"brikfall"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    return machine::RunProgram(static_cast<int>(words.size()), argv.data(), entry);
+}
+
 const std::vector<std::pair<std::uint64_t, std::uint16_t>>& SoundLog() {
     return gRun.sound;
 }

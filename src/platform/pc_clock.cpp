@@ -2,6 +2,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc_replay.h"
 
 using machine::M;
 
@@ -20,13 +21,14 @@ void SpeakerOff() {
 }
 
 std::uint32_t ClockSeconds() {
-    return static_cast<std::uint32_t>(host::CalendarUs() / 1000000);
+    return replay::ClockSecondsRead(static_cast<std::uint32_t>(host::CalendarUs() / 1000000));
 }
 
 void ClockTime(std::uint32_t& seconds, std::uint16_t& milliseconds) {
     const std::uint64_t us = host::CalendarUs();
     seconds = static_cast<std::uint32_t>(us / 1000000);
     milliseconds = static_cast<std::uint16_t>(us / 1000 % 1000);
+    replay::ClockTimeRead(seconds, milliseconds);
 }
 
 void ClockDelay(std::uint32_t milliseconds) {

@@ -3,6 +3,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc_replay.h"
 #include "platform/port_folders.h"
 
 #include <algorithm>
@@ -88,6 +89,7 @@ void DosSetBreakCheck(bool on) {
 std::FILE* DosOpen(const char* name, const char* mode) {
     if (!SafeName(name)) return nullptr;
     const bool writing = std::strpbrk(mode, "wa+") != nullptr;
+    if (!writing) replay::FileOpenedForReading(name);
     const std::string real = writing ? WritePath(name) : ResolveName(name);
     if (real.empty()) return nullptr;
     return std::fopen(real.c_str(), mode);
@@ -113,6 +115,7 @@ std::vector<std::string> DosFindFiles(const char* pattern) {
         }
         ::closedir(dir);
     }
+    replay::DirectoryListed(pattern, names);
     return names;
 }
 
@@ -148,10 +151,14 @@ bool ReplaceAtomically(const std::string& path, std::span<const std::uint8_t> by
 bool DosReplaceFile(const char* name, std::span<const std::uint8_t> bytes) {
     if (!SafeName(name)) return false;
     // Writes never touch the data folder: the player's folder gets its own copy.
-    return ReplaceAtomically(WritePath(name), bytes);
+    const bool ok = ReplaceAtomically(WritePath(name), bytes);
+    if (ok) replay::FileWritten(name, bytes);
+    return ok;
 }
 
-std::uint32_t DosFreeMemory() {
+namespace {
+// What the host has left, as the game would learn it from DOS.
+std::uint32_t HostFreeMemory() {
     std::ifstream meminfo("/proc/meminfo");
     std::string key;
     unsigned long long kb = 0;
@@ -163,6 +170,11 @@ std::uint32_t DosFreeMemory() {
         }
     }
     return 0;
+}
+} // namespace
+
+std::uint32_t DosFreeMemory() {
+    return replay::FreeMemoryRead(HostFreeMemory());
 }
 
 void DosExit(int status) {
@@ -178,6 +190,7 @@ int RunProgram(int argc, char* argv[], ProgramEntry entry) {
     } catch (const ProgramExit& e) {
         status = e.status;
     }
+    replay::ProgramEnded(status);
     host::Shutdown();
     std::cout.flush();
     if (M().textEntered) {

@@ -2,6 +2,7 @@
 // game and shows its screen.
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/pc_replay.h"
 
 #include <algorithm>
 #include <cstring>
@@ -58,12 +59,13 @@ bool KeyStore(std::uint16_t word) {
     }
     k.ring[static_cast<std::size_t>(k.tail)] = word;
     k.tail = next;
+    replay::KeyEntered(word);
     return true;
 }
 
 void KeyPress(std::uint16_t word, int id) {
     Keyboard& k = gState.keyboard;
-    if (word == 0) return;
+    if (word == 0 || replay::InputBlocked()) return;
     KeyStore(word);
     k.heldWord = word;
     k.heldId = id;
@@ -72,6 +74,7 @@ void KeyPress(std::uint16_t word, int id) {
 
 void KeyRelease(int id) {
     Keyboard& k = gState.keyboard;
+    if (replay::InputBlocked()) return;
     if (k.heldId == id) {
         k.heldWord = 0;
         k.heldId = -1;
@@ -79,14 +82,19 @@ void KeyRelease(int id) {
 }
 
 void MouseMoveTo(int screenX, int screenY) {
-    gState.mouse.x = std::clamp(screenX, 0, 319) * 2;
-    gState.mouse.y = std::clamp(screenY, 0, 199);
+    if (replay::InputBlocked()) return;
+    const int x = std::clamp(screenX, 0, 319) * 2, y = std::clamp(screenY, 0, 199);
+    if (x == gState.mouse.x && y == gState.mouse.y) return;
+    gState.mouse.x = x;
+    gState.mouse.y = y;
+    replay::MouseMoved(x, y);
 }
 
 void MouseButton(int button, bool down) {
-    if (button < 0 || button > 1) return;
+    if (button < 0 || button > 1 || replay::InputBlocked()) return;
     Mouse& m = gState.mouse;
     const int bit = 1 << button;
+    if (down != ((m.buttons & bit) != 0)) replay::MouseButtonChanged(button, down);
     if (down && !(m.buttons & bit)) {
         ++m.presses[static_cast<std::size_t>(button)];
         m.pressX[static_cast<std::size_t>(button)] = m.x;
@@ -95,13 +103,17 @@ void MouseButton(int button, bool down) {
     m.buttons = down ? (m.buttons | bit) : (m.buttons & ~bit);
 }
 
-void MaybePresent(bool force) {
+namespace {
+
+void WaitLoop(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey);
+
+void PresentDue(bool force) {
     State& s = gState;
     if (!s.graphics) return;
     std::uint64_t now = host::NowUs();
     if (force && s.presentedOnce && now < s.presentedUs + kMicrosPerFrame) {
         // A DAC upload waits for its frame so that each fade step is seen.
-        WaitUntil(s.presentedUs + kMicrosPerFrame, WaitKind::Frame, false);
+        WaitLoop(s.presentedUs + kMicrosPerFrame, WaitKind::Frame, false);
         now = host::NowUs();
     }
     if (s.presentedOnce && now < s.presentedUs + kMicrosPerFrame) return;
@@ -127,13 +139,13 @@ void MaybePresent(bool force) {
     host::Present(s.vga, s.dac, pointer, px, py);
 }
 
-void WaitUntil(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey) {
+void WaitLoop(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey) {
     State& s = gState;
     for (;;) {
         host::PumpEvents();
         std::uint64_t now = host::NowUs();
         RunKeyRepeat(now);
-        if (kind != WaitKind::Frame) MaybePresent(false);
+        if (kind != WaitKind::Frame) PresentDue(false);
         if (stopWhenKey && s.keyboard.head != s.keyboard.tail) return;
         now = host::NowUs();
         if (now >= deadlineUs) return;
@@ -145,21 +157,57 @@ void WaitUntil(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey) {
     }
 }
 
-void PacedCheck() {
-    State& s = gState;
-    const std::uint64_t now = host::NowUs();
-    const std::uint64_t deadline = s.pacedUs + kMicrosPerSlice;
-    if (now < deadline)
-        WaitUntil(deadline, WaitKind::Input, false);
-    else {
-        host::PumpEvents();
-        RunKeyRepeat(now);
-        MaybePresent(false);
+// One step of the machine, as recordings count them: every paced check, wait and synchronised
+// palette upload is one, however long it really takes, so a replay meets its input at the same
+// points of the program.
+template <class Body> void AsStep(Body&& body) {
+    replay::StepBegin();
+    try {
+        body();
+    } catch (const ProgramExit& e) {
+        replay::EndedFromOutside(e.status);
+        throw;
     }
-    // Absolute deadlines keep the average pass length exact despite the sleeps' overshoot; after a
-    // long gap (a delay, a slow frame) the rhythm starts afresh.
-    const std::uint64_t after = host::NowUs();
-    s.pacedUs = (after > deadline + kMicrosPerResync) ? after : deadline;
+    replay::StepEnd();
+}
+
+} // namespace
+
+void MaybePresent(bool force) {
+    if (!force) return PresentDue(false);
+    AsStep([] { PresentDue(true); });
+}
+
+void WaitUntil(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey) {
+    AsStep([&] {
+        if (replay::Playing()) {
+            // The recorded input ends the wait, at the end of the step.
+            deadlineUs = replay::PlaybackDeadline(deadlineUs, stopWhenKey);
+            stopWhenKey = false;
+        }
+        WaitLoop(deadlineUs, kind, stopWhenKey);
+    });
+}
+
+void PacedCheck() {
+    AsStep([] {
+        State& s = gState;
+        if (const std::uint64_t due = replay::StepDueUs(); due > host::NowUs())
+            WaitLoop(due, WaitKind::Input, false); // playback keeps the recorded pace
+        const std::uint64_t now = host::NowUs();
+        const std::uint64_t deadline = s.pacedUs + kMicrosPerSlice;
+        if (now < deadline)
+            WaitLoop(deadline, WaitKind::Input, false);
+        else {
+            host::PumpEvents();
+            RunKeyRepeat(now);
+            PresentDue(false);
+        }
+        // Absolute deadlines keep the average pass length exact despite the sleeps' overshoot;
+        // after a long gap (a delay, a slow frame) the rhythm starts afresh.
+        const std::uint64_t after = host::NowUs();
+        s.pacedUs = (after > deadline + kMicrosPerResync) ? after : deadline;
+    });
 }
 
 void RenderRgb(std::span<std::uint8_t> rgb, const std::array<std::uint8_t, 64000>& vga,

@@ -200,7 +200,9 @@ void SpeakerChanged(std::uint64_t atUs, std::uint16_t hertz) {
     std::lock_guard<std::mutex> guard(audio.lock);
     // A stalled device must not make the queue grow without end: the oldest change goes.
     if (audio.queue.size() >= kMaxQueued) audio.queue.pop_front();
-    audio.queue.push_back({atUs, hertz});
+    // A fast-forwarded replay plays silent: its tones would be chirps.
+    if (sdlhost::ClockSpeed() != 1) hertz = 0;
+    audio.queue.push_back({sdlhost::RealUsOf(atUs), hertz});
 }
 
 void Beep() {

@@ -18,9 +18,35 @@ timespec ToTimespec(std::uint64_t us) {
     return ts;
 }
 
+// The machine's clock is the monotonic clock run at a speed: machine = base + (real - realBase) *
+// speed. Both bases stay 0 until a replay is first fast-forwarded.
+std::uint64_t gMachineBase = 0, gRealBase = 0;
+int gSpeed = 1;
+
 } // namespace
 
 namespace sdlhost {
+
+std::uint64_t MachineUs() {
+    return gMachineBase + (MonotonicUs() - gRealBase) * static_cast<std::uint64_t>(gSpeed);
+}
+
+std::uint64_t RealUsOf(std::uint64_t machineUs) {
+    if (machineUs <= gMachineBase) return gRealBase;
+    return gRealBase + (machineUs - gMachineBase) / static_cast<std::uint64_t>(gSpeed);
+}
+
+void SetClockSpeed(int times) {
+    if (times < 1 || times == gSpeed) return;
+    const std::uint64_t real = MonotonicUs();
+    gMachineBase = MachineUs();
+    gRealBase = real;
+    gSpeed = times;
+}
+
+int ClockSpeed() {
+    return gSpeed;
+}
 
 std::uint64_t MonotonicUs() {
     timespec ts{};
@@ -34,7 +60,7 @@ std::uint64_t MonotonicUs() {
 namespace host {
 
 std::uint64_t NowUs() {
-    return sdlhost::MonotonicUs();
+    return sdlhost::MachineUs();
 }
 
 std::uint64_t CalendarUs() {
@@ -43,7 +69,8 @@ std::uint64_t CalendarUs() {
         std::chrono::duration_cast<std::chrono::microseconds>(since).count());
 }
 
-void SleepUntil(std::uint64_t deadlineUs, machine::WaitKind) {
+void SleepUntil(std::uint64_t machineDeadlineUs, machine::WaitKind) {
+    const std::uint64_t deadlineUs = sdlhost::RealUsOf(machineDeadlineUs);
     std::uint64_t now = sdlhost::MonotonicUs();
     if (deadlineUs <= now) return;
     // Far deadlines: wait on the window's events, so that a key or a click ends the wait.

@@ -12,6 +12,15 @@ namespace sdlhost {
 // from the audio thread.
 std::uint64_t MonotonicUs();
 
+// The machine's clock: the monotonic clock, run faster while a replay is fast-forwarded.
+std::uint64_t MachineUs();
+// The monotonic time at which the machine's clock reads machineUs.
+std::uint64_t RealUsOf(std::uint64_t machineUs);
+// How many times faster than real time the machine's clock runs (1, or 8 while a replay is
+// fast-forwarded).
+void SetClockSpeed(int times);
+int ClockSpeed();
+
 // SIGINT and SIGTERM only raise a flag; PumpEvents turns it into the program's end.
 void InstallSignalHandlers();
 

@@ -4,6 +4,7 @@
 // the player's keyboard layout, as a DOS keyboard driver would have given it.
 #include "platform/host.h"
 #include "platform/pc_keys.h"
+#include "platform/pc_replay.h"
 #include "platform/sdl_host.h"
 
 #include <array>
@@ -212,7 +213,38 @@ void MouseAt(int windowX, int windowY) {
     machine::MouseMoveTo(x, y);
 }
 
+// While a recording plays, the player's keys and mouse do not reach the game: Esc ends the
+// replay, Tab held runs it eight times faster, Alt+Enter still toggles full screen.
+void ReplayControl(const SDL_Event& e) {
+    if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP) return;
+    const SDL_Scancode sc = e.key.keysym.scancode;
+    if (e.type == SDL_KEYDOWN && (e.key.keysym.mod & KMOD_ALT) &&
+        (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER)) {
+        if (!e.key.repeat) sdlhost::ToggleFullScreen();
+    } else if (sc == SDL_SCANCODE_ESCAPE && e.type == SDL_KEYDOWN) {
+        replay::StopByPlayer();
+        throw machine::ProgramExit{0};
+    } else if (sc == SDL_SCANCODE_TAB) {
+        const int speed = e.type == SDL_KEYDOWN ? 8 : 1;
+        if (speed == sdlhost::ClockSpeed()) return;
+        sdlhost::SetClockSpeed(speed);
+        // Back at real speed the tone the game holds sounds again.
+        host::SpeakerChanged(host::NowUs(), machine::M().speakerHz);
+    }
+}
+
 void Handle(const SDL_Event& e) {
+    if (replay::Playing()) {
+        switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return ReplayControl(e);
+        case SDL_TEXTINPUT:
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: return;
+        default: break;
+        }
+    }
     switch (e.type) {
     case SDL_QUIT: throw machine::ProgramExit{0};
     case SDL_KEYDOWN:

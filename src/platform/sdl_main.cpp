@@ -1,5 +1,6 @@
 // The window program: the game in an SDL window, with sound, keyboard and mouse.
 #include "platform/machine.h"
+#include "platform/pc_replay.h"
 #include "platform/port_folders.h"
 #include "platform/port_options.h"
 #include "platform/sdl_host.h"
@@ -7,6 +8,8 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -15,7 +18,47 @@ constexpr std::array kOptions{
     port::OptionSpec{"--help", "", "show the game's syntax, then these options"},
     port::OptionSpec{"--version", "", "show the version banner, as -v does"},
     port::OptionSpec{"--where", "", "show the player's folder and the data folder"},
+    port::OptionSpec{"--record", "FILE", "record the session into FILE"},
+    port::OptionSpec{"--replay", "FILE", "play a recorded session (Esc ends it, Tab: 8x faster)"},
 };
+
+// Every session in the window is recorded here, for a bug report.
+constexpr const char* kLastSession = "last-session.rec";
+
+int RunGame(std::vector<std::string> words) {
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    sdlhost::InstallSignalHandlers();
+    return machine::RunProgram(static_cast<int>(words.size()), argv.data(), BrikfallMain);
+}
+
+// Plays a recording at its own pace, its writes going to a temporary copy of the folder.
+int Replay(const std::string& path, const std::string& argv0) {
+    replay::Session session;
+    std::string error;
+    if (!replay::LoadSession(path, session, error)) {
+        std::fprintf(stderr, "brikfall: %s\n", error.c_str());
+        return 2;
+    }
+    if (!replay::EnterScratchFolder(session, error)) {
+        std::fprintf(stderr, "brikfall: %s\n", error.c_str());
+        return 2;
+    }
+    if (!replay::CheckData(session, error)) {
+        replay::LeaveScratchFolder();
+        std::fprintf(stderr, "brikfall: %s: %s\n", path.c_str(), error.c_str());
+        return 2;
+    }
+    std::vector<std::string> words{argv0};
+    words.insert(words.end(), session.args.begin(), session.args.end());
+    replay::StartPlayback(std::move(session), true);
+    RunGame(words);
+    replay::LeaveScratchFolder();
+    const replay::Verdict& verdict = replay::Result();
+    std::fprintf(stderr, "brikfall: %s\n", verdict.message.c_str());
+    return verdict.matched || verdict.stopped ? 0 : 1;
+}
 
 } // namespace
 
@@ -33,10 +76,19 @@ int main(int argc, char* argv[]) {
     const bool help = port::FindOption(args, "--help") != nullptr;
     if (help) args.game = {args.game[0], "-h"};
     if (port::FindOption(args, "--version")) args.game = {args.game[0], "-v"};
-    std::vector<char*> gameArgv = port::GameArgv(args);
-    sdlhost::InstallSignalHandlers();
-    const int status =
-        machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data(), BrikfallMain);
+    if (const port::PortOption* r = port::FindOption(args, "--replay")) {
+        if (args.game.size() > 1 || port::FindOption(args, "--record")) {
+            std::fprintf(stderr, "brikfall: --replay takes no other options or arguments\n");
+            return 2;
+        }
+        return Replay(r->value, args.game[0]);
+    }
+    std::vector<std::string> paths{port::PlayerDir() + "/" + kLastSession};
+    if (const port::PortOption* r = port::FindOption(args, "--record")) paths.push_back(r->value);
+    std::string error;
+    replay::StartRecording(paths, {args.game.begin() + 1, args.game.end()}, error);
+    if (!error.empty()) std::fprintf(stderr, "brikfall: %s\n", error.c_str());
+    const int status = RunGame(args.game);
     if (help)
         std::printf("\nThe port's own options:\n%s\nEnvironment:\n%s",
                     port::OptionsHelp(kOptions).c_str(), port::EnvironmentHelp().c_str());

@@ -1,0 +1,88 @@
+// A session played through the window front-end, as a player would: SDL key events are pushed
+// from a second thread at real-time intervals while the game runs on SDL's dummy drivers, and
+// the session is recorded. Usage: brikfall_window_session RECORDING SCREEN
+// RECORDING gets the recording; SCREEN the video memory as the session ended.
+#include "platform/machine.h"
+#include "platform/pc_replay.h"
+#include "shell/main.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Step {
+    int waitMs;
+    SDL_Scancode key; // SDL_SCANCODE_UNKNOWN: ask the window to close
+    int holdMs = 60;  // held longer, the keyboard repeats the key
+};
+
+// From the window's opening: past the title and the menu's fade, start a standard game in
+// zone 1, move pieces and hold Down to drop them (the keyboard repeats it), give up, enter a name
+// for the new record (the table starts empty), look at the table, and close the window.
+const std::vector<Step> kSession = {
+    {4000, SDL_SCANCODE_1},         {1500, SDL_SCANCODE_1},         {1500, SDL_SCANCODE_RETURN},
+    {2500, SDL_SCANCODE_LEFT},      {150, SDL_SCANCODE_LEFT},       {300, SDL_SCANCODE_UP},
+    {300, SDL_SCANCODE_DOWN, 1500}, {500, SDL_SCANCODE_RIGHT},      {150, SDL_SCANCODE_RIGHT},
+    {200, SDL_SCANCODE_RIGHT},      {300, SDL_SCANCODE_DOWN, 1500}, {1000, SDL_SCANCODE_ESCAPE},
+    {4000, SDL_SCANCODE_RETURN},    {1500, SDL_SCANCODE_W},         {200, SDL_SCANCODE_I},
+    {200, SDL_SCANCODE_N},          {400, SDL_SCANCODE_RETURN},     {2500, SDL_SCANCODE_RETURN},
+    {2500, SDL_SCANCODE_UNKNOWN},
+};
+
+void Push(Uint32 type, SDL_Scancode key) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = key;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+    SDL_PushEvent(&e);
+}
+
+void Inject() {
+    // The events go to the window, once it is open.
+    while (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const Step& s : kSession) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(s.waitMs));
+        if (s.key == SDL_SCANCODE_UNKNOWN) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            return;
+        }
+        Push(SDL_KEYDOWN, s.key);
+        std::this_thread::sleep_for(std::chrono::milliseconds(s.holdMs));
+        Push(SDL_KEYUP, s.key);
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 3) {
+        std::fputs("usage: brikfall_window_session RECORDING SCREEN\n", stderr);
+        return 2;
+    }
+    std::string error;
+    if (!replay::StartRecording({argv[1]}, {}, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    std::thread injector(Inject);
+    std::string name = "brikfall";
+    char* gameArgv[] = {name.data(), nullptr};
+    const int status = machine::RunProgram(1, gameArgv, BrikfallMain);
+    injector.join();
+    std::ofstream screen(argv[2], std::ios::binary);
+    screen.write(reinterpret_cast<const char*>(machine::M().vga.data()),
+                 static_cast<std::streamsize>(machine::M().vga.size()));
+    return status;
+}
