@@ -2,6 +2,7 @@
 #include "headless_run.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,13 +60,21 @@ std::string MakeDataDir() {
 HeadlessResult RunHeadless(const std::string& script, const std::vector<std::string>& options,
                            const std::string& argument,
                            const std::function<void(const std::string& dir)>& prepare) {
+    const std::string dir = MakeDataDir();
+    if (prepare) prepare(dir);
+    return RunHeadlessIn(dir, script, options, argument);
+}
+
+HeadlessResult RunHeadlessIn(const std::string& dir, const std::string& script,
+                             const std::vector<std::string>& options, const std::string& argument) {
+    // Runs sharing a directory at the same time each have a script of their own.
+    static std::atomic<int> runs{0};
     HeadlessResult result;
-    result.dir = MakeDataDir();
-    if (prepare) prepare(result.dir);
-    const std::string scriptPath = result.dir + "/run.script";
-    WriteFile(scriptPath, script);
+    result.dir = dir;
+    const std::string scriptName = "run" + std::to_string(runs++) + ".script";
+    WriteFile(dir + "/" + scriptName, script);
     std::string command = "cd " + Quote(result.dir) + " && NO_COLOR=1 " + Quote(BRIKFALL_HEADLESS) +
-                          " --script run.script --shots .";
+                          " --script " + scriptName + " --shots .";
     for (const auto& o : options) command += " " + Quote(o);
     if (!argument.empty()) command += " -- " + Quote(argument);
     command += " 2>&1";

@@ -19,6 +19,11 @@ HeadlessResult RunHeadless(const std::string& script, const std::vector<std::str
                            const std::string& argument = "",
                            const std::function<void(const std::string& dir)>& prepare = {});
 
+// The same in a directory already prepared, which runs at the same time may share.
+HeadlessResult RunHeadlessIn(const std::string& dir, const std::string& script,
+                             const std::vector<std::string>& options = {},
+                             const std::string& argument = "");
+
 // The 64,000 bytes of VGA memory a `shot NAME` wrote (empty when missing).
 std::vector<std::uint8_t> ReadVga(const HeadlessResult& run, const std::string& shot);
 inline std::uint8_t Pixel(const std::vector<std::uint8_t>& vga, int x, int y) {

@@ -5,10 +5,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace pcfile {
+class FileLock;
+}
 
 // ---- Video -----------------------------------------------------------------------------------
 
@@ -80,8 +85,22 @@ struct DosFileCloser {
 // case) whose names are valid 8.3 names, upper-cased, in directory order.
 std::vector<std::string> DosFindFiles(const char* pattern);
 // Replaces a file of the current directory with bytes, atomically: the old contents survive any
-// failure. Returns false when the new contents could not be written.
+// failure, a crash or a power cut. The file keeps its permission bits, and a symbolic link its
+// target. Returns false when the new contents could not be written.
 bool DosReplaceFile(const char* name, std::span<const std::uint8_t> bytes);
+// While it lives, no other copy of the game holds the lock on the named file of the current
+// directory: a copy asking for it meanwhile waits. Held around reading, changing and replacing a
+// file that two copies of the game may rewrite at the same moment.
+class DosFileLock {
+  public:
+    explicit DosFileLock(const char* name);
+    ~DosFileLock();
+    DosFileLock(const DosFileLock&) = delete;
+    DosFileLock& operator=(const DosFileLock&) = delete;
+
+  private:
+    std::unique_ptr<pcfile::FileLock> lock_;
+};
 // Writes to standard output as a DOS program's console does: onto the text screen at the cursor
 // in light grey, a line feed as carriage return and line feed, wrapping and scrolling.
 void DosWriteStdout(std::string_view text);

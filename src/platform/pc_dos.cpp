@@ -2,6 +2,8 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc_file_replace.h"
+#include "platform/port_folders.h"
 #include "shell/main.h"
 
 #include <cctype>
@@ -87,6 +89,12 @@ bool WildcardMatch(const char* p, const char* s) {
     return *s == '\0';
 }
 
+// Where a file the game rewrites goes: the existing file of that name in any case, else the name.
+std::string WritePath(const char* name) {
+    std::string target = ResolveName(name);
+    return target.empty() ? std::string(name) : target;
+}
+
 } // namespace
 
 void DosSetBreakCheck(bool on) {
@@ -121,27 +129,14 @@ std::vector<std::string> DosFindFiles(const char* pattern) {
 
 bool DosReplaceFile(const char* name, std::span<const std::uint8_t> bytes) {
     if (!SafeName(name)) return false;
-    std::string target = ResolveName(name);
-    if (target.empty()) target = name;
-    std::string temp = "." + target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::chmod(temp.c_str(), 0644) == 0;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    return pcfile::ReplaceFile(WritePath(name), bytes);
 }
+
+DosFileLock::DosFileLock(const char* name) {
+    if (SafeName(name)) lock_ = std::make_unique<pcfile::FileLock>(WritePath(name));
+}
+
+DosFileLock::~DosFileLock() = default;
 
 std::uint32_t DosFreeMemory() {
     std::ifstream meminfo("/proc/meminfo");
@@ -165,6 +160,8 @@ namespace machine {
 
 int RunProgram(int argc, char* argv[]) {
     int status = 0;
+    // What a save killed before its rename left behind is of no use to anyone.
+    pcfile::RemoveLeftoverTempFiles(port::PlayerDir());
     try {
         BrikfallMain(argc, argv);
     } catch (const ProgramExit& e) {
