@@ -12,9 +12,8 @@ first=${2:-1}
 jobs=${SOAK_JOBS:-$(nproc)}
 bash scripts/deps.sh
 build=build-asan
-launcher=()
-command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DBRIKFALL_SANITIZE=ON "${launcher[@]}" > /dev/null
+# The same build as the test command's sanitizer run, so that CI builds it once.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DBRIKFALL_SANITIZE=ON > /dev/null
 cmake --build "$build" -j"$(nproc)" --target brikfall-headless gamedata > /dev/null
 root=$(pwd)
 program="$root/$build/brikfall-headless"
@@ -91,7 +90,9 @@ count() { grep -c "^$1 " "$results" || true; }
 crashes=$(count crash) hangs=$(count hang) fatal=$(count fatal) damaged=$(count damaged)
 echo "soak: runs $(wc -l < "$results"), crashes $crashes, hangs $hangs, fatal exits $fatal," \
     "damaged files $damaged ($((SECONDS - start)) s)"
-if [ $((crashes + hangs + fatal + damaged)) -gt 0 ]; then
+failed=$((crashes + hangs + fatal + damaged))
+echo "soak: $(($(wc -l < "$results") - failed)) passed, $failed failed"
+if [ "$failed" -gt 0 ]; then
     echo "failing sessions kept in $failures:"
     grep -v "^ok " "$results" | sort
     exit 1
