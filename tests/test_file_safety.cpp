@@ -244,9 +244,22 @@ TEST(Leftovers, AtStartOnlyTheGamesOwnOldTemporaryFilesGo) {
         }
         // A folder of that form is no file of the game's.
         fs::create_directory(dir + "/.BRIKFALL.SCO.dir123");
-        fs::last_write_time(dir + "/.BRIKFALL.SCO.dir123",
-                            fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        // The key file kept elsewhere through a link: its save's leftovers are there, beside
+        // files that are none of the game's.
+        fs::create_directory(dir + "/elsewhere");
+        fs::remove(dir + "/BRIKFALL.CFG");
+        fs::create_symlink("elsewhere/keys.bin", dir + "/BRIKFALL.CFG");
+        WriteFile(dir + "/elsewhere/keys.bin", std::string(12, '\0'));
+        for (const char* name : {".BRIKFALL.SCO.dir123", "elsewhere/.keys.bin.k3Y5aa",
+                                 "elsewhere/.other.bin.k3Y5aa", "elsewhere/.BRIKFALL.SCO.k3Y5aa"}) {
+            if (!fs::exists(dir + "/" + name)) WriteFile(dir + "/" + name, "partial");
+            fs::last_write_time(dir + "/" + name,
+                                fs::file_time_type::clock::now() - std::chrono::minutes(5));
+        }
     });
+    EXPECT_FALSE(fs::exists(run.dir + "/elsewhere/.keys.bin.k3Y5aa"));
+    EXPECT_TRUE(fs::exists(run.dir + "/elsewhere/.other.bin.k3Y5aa"));
+    EXPECT_TRUE(fs::exists(run.dir + "/elsewhere/.BRIKFALL.SCO.k3Y5aa"));
     ASSERT_EQ(run.status, 0) << run.output;
     for (const Case& c : cases) EXPECT_EQ(fs::exists(run.dir + "/" + c.name), !c.removed) << c.name;
     EXPECT_TRUE(fs::is_directory(run.dir + "/.BRIKFALL.SCO.dir123"));

@@ -1,6 +1,7 @@
 // Atomic file replacement, the rewrite lock and the clean-up of leftover temporary files.
 #include "platform/pc_file_replace.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -123,20 +124,53 @@ bool ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-int RemoveLeftoverTempFiles(const std::string& dir, std::int64_t minAgeSeconds) {
-    DIR* d = ::opendir(dir.c_str());
+namespace {
+
+// Removes path when it is a regular file last changed more than minAge seconds ago: a save still
+// running in another copy of the game has a fresh one.
+bool RemoveIfStale(const std::string& path, std::int64_t minAge) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const auto now = static_cast<std::int64_t>(std::time(nullptr));
+    if (now - static_cast<std::int64_t>(st.st_mtime) <= minAge) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+// What a save through the link at path left beside its target: names of that one file only, since
+// the target's folder is not the game's.
+int RemoveLeftoversOfLinkTarget(const std::string& path, std::int64_t minAge) {
+    const std::string target = FollowLinks(path);
+    const std::string prefix = "." + BaseOf(target) + ".";
+    DIR* d = ::opendir(DirectoryOf(target).c_str());
     if (d == nullptr) return 0;
-    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
     int removed = 0;
     while (dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
-        if (!IsLeftoverName(name)) continue;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const bool random =
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+        if (random && RemoveIfStale(Beside(target, name), minAge)) ++removed;
+    }
+    ::closedir(d);
+    return removed;
+}
+
+} // namespace
+
+int RemoveLeftoverTempFiles(const std::string& dir, std::int64_t minAgeSeconds) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return 0;
+    int removed = 0;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
         const std::string path = dir + "/" + name;
-        struct stat st {};
-        // A save still running elsewhere has a fresh file: only old ones are left over.
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (now - static_cast<std::int64_t>(st.st_mtime) <= minAgeSeconds) continue;
-        if (::unlink(path.c_str()) == 0) ++removed;
+        if (IsLeftoverName(name)) {
+            if (RemoveIfStale(path, minAgeSeconds)) ++removed;
+        } else if (Valid83Name(name) && e->d_type == DT_LNK) {
+            removed += RemoveLeftoversOfLinkTarget(path, minAgeSeconds);
+        }
     }
     ::closedir(d);
     return removed;

@@ -24,7 +24,8 @@ std::string TempTemplateFor(const std::string& path);
 
 // Removes from dir the temporary files a save killed before its rename left behind: names of
 // the exact form ".NAME.XXXXXX" (NAME a DOS 8.3 file name, XXXXXX what mkstemp makes), regular
-// files last changed more than minAgeSeconds ago. Returns how many were removed.
+// files last changed more than minAgeSeconds ago; for a file of dir that is a symbolic link, the
+// same beside its target, for the target's name only. Returns how many were removed.
 int RemoveLeftoverTempFiles(const std::string& dir, std::int64_t minAgeSeconds = 60);
 
 // An exclusive advisory lock on a lock file beside path (".NAME.lock"), held while the object
