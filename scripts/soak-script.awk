@@ -18,6 +18,24 @@ function text(    n, s, i, chars) {
 }
 BEGIN {
     srand(seed)
+    # Sessions start on a screen picked by the seed: most in a game (to reach the game's end and
+    # the record entry), others on the key screen, the loader, the designer or the table.
+    start = seed % 8
+    print "idle"
+    if (start <= 2) {
+        print "key 1"; print "idle"; print "key " pick("1 2 3"); print "idle"
+        if (rand() < 0.3) print "type " int(rand() * 12)
+        print "key Enter"
+        for (i = int(rand() * 30); i > 0; --i) {
+            print "key " pick("Left Right Up Space Down Down Enter")
+            print "wait " int(rand() * 1500)
+        }
+        print "wait " int(rand() * 60000)
+        if (rand() < 0.5) { print "key Esc"; print "idle"; print "type " text(); print "key Enter" }
+    } else if (start == 3) print "key 6"
+    else if (start == 4) print "key 4"
+    else if (start == 5) { print "key 5"; print "idle"; print "key " pick("c n") }
+    else if (start == 6) print "key 2"
     commands = 40 + int(rand() * 260)
     for (i = 0; i < commands; ++i) {
         r = rand()

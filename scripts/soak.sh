@@ -52,6 +52,11 @@ session() {
     local seed=$1 dir="$work/$1" verdict=ok status=0
     mkdir -p "$dir"
     cp "$build"/data/* "$dir/"
+    # Every other session starts from a table of low scores, so that its games reach record entry.
+    if [ $((seed % 2)) -eq 1 ]; then
+        for _ in 1 2 3 4 5 6 7 8 9 10; do printf '\001\0001\004\000SOAK\001\000\000\000'; done \
+            > "$dir/BRIKFALL.SCO"
+    fi
     awk -v seed="$seed" -f scripts/soak-script.awk > "$dir/session.script"
     (cd "$dir" && ASAN_OPTIONS=detect_leaks=1:exitcode=86 UBSAN_OPTIONS=halt_on_error=1:exitcode=86 \
         timeout -s KILL 300 "$program" --script session.script --shots . \
