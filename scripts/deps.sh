@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest libbenchmark-dev)
+packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest libbenchmark-dev
+    clang-format)
 # Scripts that need more (the fuzzers' clang) name it here.
 read -r -a extra <<< "${BRIKFALL_EXTRA_PACKAGES:-}"
 packages+=("${extra[@]}")

@@ -37,6 +37,7 @@ void SaveKeys() {
     {
         // One copy of the game rewrites the file at a time.
         const DosFileLock lock(kKeyFile);
+        // Spelled right here, unlike the score file's "Writting": both are the game's own texts.
         if (!DosReplaceFile(kKeyFile, bytes)) FileError(kKeyFile, "Writing");
     }
     PrintFnt(20, 180, "KEYS SELECTED HAVE BEEN SAVED");

@@ -4,7 +4,6 @@
 #include "platform/pc.h"
 #include "platform/pc_file_replace.h"
 #include "platform/port_folders.h"
-#include "shell/main.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -158,12 +157,12 @@ void DosExit(int status) {
 
 namespace machine {
 
-int RunProgram(int argc, char* argv[]) {
+int RunProgram(int argc, char* argv[], ProgramEntry entry) {
     int status = 0;
     // What a save killed before its rename left behind is of no use to anyone.
     pcfile::RemoveLeftoverTempFiles(port::PlayerDir());
     try {
-        BrikfallMain(argc, argv);
+        entry(argc, argv);
     } catch (const ProgramExit& e) {
         status = e.status;
     }

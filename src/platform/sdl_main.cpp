@@ -2,6 +2,7 @@
 #include "platform/machine.h"
 #include "platform/port_options.h"
 #include "platform/sdl_host.h"
+#include "shell/main.h"
 
 #include <array>
 #include <cstdio>
@@ -24,5 +25,5 @@ int main(int argc, char* argv[]) {
     if (port::FindOption(args, "--version")) args.game = {args.game[0], "-v"};
     std::vector<char*> gameArgv = port::GameArgv(args);
     sdlhost::InstallSignalHandlers();
-    return machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data());
+    return machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data(), BrikfallMain);
 }
