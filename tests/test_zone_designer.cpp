@@ -426,10 +426,10 @@ TEST_F(Designer, ZoneNumberLeavesNoStaleDigitAfterZoneHundred) {
     ASSERT_TRUE(std::any_of(hundred.begin(), hundred.end(), [&](std::uint8_t p) {
         return p != hundred[0];
     })) << "zone 100 draws a digit in the third cell";
-    for (const std::int16_t zone : {97, 4}) { // "98", " 5"
+    for (const int zone : {97, 4}) { // "98", " 5"
         EditZone = 99;
         RedrawDesigner();
-        EditZone = zone;
+        EditZone = static_cast<std::int16_t>(zone);
         RedrawDesigner();
         const auto cell = thirdCell();
         EXPECT_TRUE(
