@@ -14,6 +14,9 @@ for group in "$@"; do
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
     esac
 done
+# Scripts that need more (the fuzzers' clang) name it here.
+read -r -a extra <<< "${BRIKFALL_EXTRA_PACKAGES:-}"
+packages+=("${extra[@]}")
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -28,11 +28,15 @@ class DataDirTest : public ::testing::Test {
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(dir_);
     }
-    // The names in the working directory, to see what a write left behind.
+    // The names in the working directory, to see what a write left behind. The lock files that
+    // let copies of the game save in turn are meant to stay.
     static std::set<std::string> Names() {
         std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator("."))
-            names.insert(e.path().filename());
+        for (const auto& e : std::filesystem::directory_iterator(".")) {
+            const std::string name = e.path().filename();
+            const bool lockFile = name[0] == '.' && e.path().extension() == ".lock";
+            if (!lockFile) names.insert(name);
+        }
         return names;
     }
     std::filesystem::path previous_;

@@ -2,6 +2,7 @@
 #include "headless_run.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,18 +65,21 @@ std::string MakeDataDir() {
 HeadlessResult RunHeadless(const std::string& script, const std::vector<std::string>& options,
                            const std::string& argument,
                            const std::function<void(const std::string& dir)>& prepare) {
-    HeadlessResult result;
-    result.dir = MakeDataDir();
-    if (prepare) prepare(result.dir);
-    const std::string scriptPath = result.dir + "/run.script";
-    WriteFile(scriptPath, script);
-    std::vector<std::string> args{"--script", "run.script", "--shots", "."};
+    const std::string dir = MakeDataDir();
+    if (prepare) prepare(dir);
+    return RunScriptIn(dir, script, options, argument);
+}
+
+HeadlessResult RunScriptIn(const std::string& dir, const std::string& script,
+                           const std::vector<std::string>& options, const std::string& argument) {
+    // Runs sharing a directory at the same time each have a script of their own.
+    static std::atomic<int> runs{0};
+    const std::string scriptName = "run" + std::to_string(runs++) + ".script";
+    WriteFile(dir + "/" + scriptName, script);
+    std::vector<std::string> args{"--script", scriptName, "--shots", "."};
     args.insert(args.end(), options.begin(), options.end());
     if (!argument.empty()) args.insert(args.end(), {"--", argument});
-    const HeadlessResult run = RunHeadlessIn(result.dir, args);
-    result.status = run.status;
-    result.output = run.output;
-    return result;
+    return RunHeadlessIn(dir, args);
 }
 
 HeadlessResult RunHeadlessIn(const std::string& dir, const std::vector<std::string>& args) {

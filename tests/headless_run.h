@@ -21,6 +21,10 @@ HeadlessResult RunHeadless(const std::string& script, const std::vector<std::str
 
 // Runs brikfall-headless with exactly these arguments in dir (output and exit status as above).
 HeadlessResult RunHeadlessIn(const std::string& dir, const std::vector<std::string>& args);
+// Runs a script in a directory already prepared, which runs at the same time may share.
+HeadlessResult RunScriptIn(const std::string& dir, const std::string& script,
+                           const std::vector<std::string>& options = {},
+                           const std::string& argument = "");
 
 // The 64,000 bytes of VGA memory a `shot NAME` wrote (empty when missing).
 std::vector<std::uint8_t> ReadVga(const HeadlessResult& run, const std::string& shot);

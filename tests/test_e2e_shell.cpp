@@ -1,9 +1,12 @@
 // The program end to end through the headless runner: the command line, start-up, the runner's
 // own contract (determinism, exit statuses, malformed scripts).
 #include "headless_run.h"
+#include "platform/headless.h"
 
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -100,6 +103,26 @@ TEST(Runner, MalformedScriptsStopBeforeTheGameStarts) {
         EXPECT_EQ(r.status, 2) << bad;
         EXPECT_TRUE(Has(r.output, "line 2")) << r.output;
     }
+}
+
+TEST(Runner, AnyWhitespaceSeparatesWordsAndBlankLinesAreEmpty) {
+    // Lines of vertical tabs, form feeds or stray carriage returns hold no command.
+    const std::string blankLines = "\v\n\f\n\r\r\n \t\v\f\r\n\v# note\n";
+    std::istringstream in(blankLines + "wait\v250\n\fkey\fEsc\f\nmouse\t1\v2\n");
+    std::vector<headless::Command> script;
+    std::string error;
+    ASSERT_TRUE(headless::ParseScript(in, script, error)) << error;
+    ASSERT_EQ(script.size(), 3u);
+    EXPECT_EQ(script[0].kind, headless::Command::Wait);
+    EXPECT_EQ(script[0].ms, 250u);
+    EXPECT_EQ(script[0].line, 6);
+    EXPECT_EQ(script[1].kind, headless::Command::Key);
+    EXPECT_EQ(script[2].kind, headless::Command::Mouse);
+    EXPECT_EQ(script[2].y, 2);
+
+    // The runner itself reads such a script and plays it to its end.
+    const HeadlessResult r = RunHeadless(blankLines + "wait 100\n" + blankLines);
+    EXPECT_EQ(r.status, 124) << r.output;
 }
 
 TEST(Runner, TimeLimitEndsTheRunWith124) {

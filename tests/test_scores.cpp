@@ -55,6 +55,7 @@ class ScoreTest : public DataDirTest {
         MouseAvailable = true; // waits take the keys already put in the buffer
         for (std::size_t i = 0; i < HighScoreTable.size(); ++i)
             HighScoreTable[i] = Entry(std::to_string(1000 - 100 * i).c_str(), "OLD", 1, 0);
+        WriteScores(); // the file holds what the game read from it
     }
 };
 
@@ -184,6 +185,7 @@ TEST_F(ScoreTest, PlaceOfANewScore) {
 TEST_F(ScoreTest, RecordIsInsertedBelowTiesAndWritten) {
     const char* scores[] = {"3000", "2000", "1500", "1000", "1000", "900", "8", "7", "6", "5"};
     for (std::size_t i = 0; i < 10; ++i) HighScoreTable[i] = Entry(scores[i], "P", 1, 0);
+    WriteScores();
     for (KeyCode k : {KeyCode{0x3062}, KeyCode{0x186F}, KeyCode{0x3062}, KeyEnter})
         machine::KeyStore(k);
     EnterRecord(1000, 4, 3);

@@ -410,6 +410,34 @@ TEST_F(Designer, ThumbnailNumbersFromElevenUpStandFivePixelsFurtherRight) {
     EXPECT_EQ(eleven - ten, 5);
 }
 
+TEST_F(Designer, ZoneNumberLeavesNoStaleDigitAfterZoneHundred) {
+    // The third digit's cell of the number, right of the two-digit numbers.
+    const auto thirdCell = [] {
+        std::vector<std::uint8_t> cell;
+        for (int y = 78; y < 78 + GameFont.height; ++y)
+            for (int x = 126; x < 136; ++x) cell.push_back(Screen(x, y));
+        return cell;
+    };
+    MakeSet(kMaxZones);
+    machine::M().vga.fill(0);
+    EditZone = 99; // "100"
+    RedrawDesigner();
+    const auto hundred = thirdCell();
+    ASSERT_TRUE(std::any_of(hundred.begin(), hundred.end(), [&](std::uint8_t p) {
+        return p != hundred[0];
+    })) << "zone 100 draws a digit in the third cell";
+    for (const int zone : {97, 4}) { // "98", " 5"
+        EditZone = 99;
+        RedrawDesigner();
+        EditZone = static_cast<std::int16_t>(zone);
+        RedrawDesigner();
+        const auto cell = thirdCell();
+        EXPECT_TRUE(
+            std::all_of(cell.begin(), cell.end(), [&](std::uint8_t p) { return p == cell[0]; }))
+            << "zone " << zone + 1 << " keeps a stale digit";
+    }
+}
+
 // ---- the designer screen, driven by a script ------------------------------------------------
 
 // Grid cell (row, cell) of the edit grid on screen: its centre.

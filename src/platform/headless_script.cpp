@@ -2,12 +2,18 @@
 #include "platform/headless.h"
 #include "platform/pc_keys.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
 namespace headless {
 
 namespace {
+
+bool IsBlank(char ch) {
+    return std::isspace(static_cast<unsigned char>(ch)) != 0;
+}
 
 bool ParseInt(const std::string& text, long long lo, long long hi, long long& value) {
     if (text.empty()) return false;
@@ -39,11 +45,12 @@ bool ParseScript(std::istream& in, std::vector<Command>& script, std::string& er
     while (std::getline(in, raw)) {
         ++lineNo;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-        // `type` keeps its text whole, '#' included; elsewhere '#' starts a comment.
+        // `type` keeps its text whole, '#' included; elsewhere '#' starts a comment. Any
+        // whitespace separates words, and a line holding only whitespace is empty.
         std::string line = raw;
-        const std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos) continue;
-        line = line.substr(first);
+        const auto first = std::find_if_not(line.begin(), line.end(), IsBlank);
+        if (first == line.end()) continue;
+        line.erase(line.begin(), first);
         if (line[0] == '#') continue;
         Command c;
         c.line = lineNo;
@@ -66,6 +73,7 @@ bool ParseScript(std::istream& in, std::vector<Command>& script, std::string& er
         std::istringstream words(line);
         std::vector<std::string> w;
         for (std::string s; words >> s;) w.push_back(s);
+        if (w.empty()) continue;
         const std::string& cmd = w[0];
         const std::size_t args = w.size() - 1;
         long long a = 0, b = 0;

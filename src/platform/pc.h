@@ -5,10 +5,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace pcfile {
+class FileLock;
+}
 
 // ---- Video -----------------------------------------------------------------------------------
 
@@ -82,9 +87,23 @@ struct DosFileCloser {
 // then the shipped ones the player has no copy of.
 std::vector<std::string> DosFindFiles(const char* pattern);
 // Replaces the player's copy of a file with bytes, atomically: the old contents survive any
-// failure; a shipped file is never written. Returns false when the new contents could not be
-// written.
+// failure, a crash or a power cut; a shipped file is never written. The file keeps its
+// permission bits, and a symbolic link its target. Returns false when the new contents could not
+// be written.
 bool DosReplaceFile(const char* name, std::span<const std::uint8_t> bytes);
+// While it lives, no other copy of the game holds the lock on the named file of the current
+// directory: a copy asking for it meanwhile waits. Held around reading, changing and replacing a
+// file that two copies of the game may rewrite at the same moment.
+class DosFileLock {
+  public:
+    explicit DosFileLock(const char* name);
+    ~DosFileLock();
+    DosFileLock(const DosFileLock&) = delete;
+    DosFileLock& operator=(const DosFileLock&) = delete;
+
+  private:
+    std::unique_ptr<pcfile::FileLock> lock_;
+};
 // Writes to standard output as a DOS program's console does: onto the text screen at the cursor
 // in light grey, a line feed as carriage return and line feed, wrapping and scrolling.
 void DosWriteStdout(std::string_view text);

@@ -3,6 +3,7 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc_file_replace.h"
 #include "platform/pc_replay.h"
 #include "platform/port_folders.h"
 
@@ -119,42 +120,19 @@ std::vector<std::string> DosFindFiles(const char* pattern) {
     return names;
 }
 
-namespace {
-
-// Replaces the file at path with bytes: a temporary file beside it, flushed, renamed over it.
-bool ReplaceAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = dir + "/." + base + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::chmod(temp.c_str(), 0644) == 0;
-    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
-}
-
-} // namespace
-
 bool DosReplaceFile(const char* name, std::span<const std::uint8_t> bytes) {
     if (!SafeName(name)) return false;
     // Writes never touch the data folder: the player's folder gets its own copy.
-    const bool ok = ReplaceAtomically(WritePath(name), bytes);
+    const bool ok = pcfile::ReplaceFile(WritePath(name), bytes);
     if (ok) replay::FileWritten(name, bytes);
     return ok;
 }
+
+DosFileLock::DosFileLock(const char* name) {
+    if (SafeName(name)) lock_ = std::make_unique<pcfile::FileLock>(WritePath(name));
+}
+
+DosFileLock::~DosFileLock() = default;
 
 namespace {
 // What the host has left, as the game would learn it from DOS.
@@ -185,6 +163,8 @@ namespace machine {
 
 int RunProgram(int argc, char* argv[], ProgramEntry entry) {
     int status = 0;
+    // What a save killed before its rename left behind is of no use to anyone.
+    pcfile::RemoveLeftoverTempFiles(port::PlayerDir());
     try {
         entry(argc, argv);
     } catch (const ProgramExit& e) {

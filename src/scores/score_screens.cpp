@@ -65,8 +65,7 @@ void EnterRecord(std::uint32_t score, std::uint16_t zone, std::int16_t set) {
     // Esc still records the score, with the name as the field holds it.
     GetString(0, 80, "WRITE YOUR NAME", name.data(), 13);
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    InsertRecord(place, score, name.data(), static_cast<std::int16_t>(zone),
-                 static_cast<std::int16_t>(set - 1));
-    WriteScores();
+    SaveRecord(score, name.data(), static_cast<std::int16_t>(zone),
+               static_cast<std::int16_t>(set - 1));
     FadeOut(0);
 }

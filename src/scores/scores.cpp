@@ -64,13 +64,34 @@ void PutText(std::vector<std::uint8_t>& out, std::span<const char> slot) {
 
 } // namespace
 
-void ReadScores() {
+namespace {
+
+// The table as the file holds it now; false, the table untouched, when there is no file.
+bool ReadScoreFile() {
     std::unique_ptr<std::FILE, DosFileCloser> file(DosOpen(kScoreFile, "rb"));
-    if (!file) FileError(kScoreFile, "Reading");
+    if (!file) return false;
     // A file that ends early leaves the entries it does not reach empty.
     HighScoreTable.fill(HighScore{});
     for (auto& entry : HighScoreTable)
         if (!ReadEntry(file.get(), entry)) break;
+    return true;
+}
+
+} // namespace
+
+void ReadScores() {
+    if (!ReadScoreFile()) FileError(kScoreFile, "Reading");
+}
+
+void SaveRecord(std::uint32_t score, const char* name, std::int16_t zone, std::int16_t set) {
+    // Another copy of the game may have saved a record since this one read the table: under the
+    // lock, the new entry goes into the table as the file holds it now, so neither is lost.
+    DosFileLock lock(kScoreFile);
+    ReadScoreFile();
+    const int place = RecordPlace(score);
+    if (place < 0) return;
+    InsertRecord(place, score, name, zone, set);
+    WriteScores();
 }
 
 void WriteScores() {

@@ -210,7 +210,10 @@ void RedrawDesigner() {
     DrawZoneThumbnail(155, 7, NextZoneOf(EditZone));
     for (int r = 0; r < kZoneRows; ++r)
         for (int c = 0; c < kZoneColumns; ++c) DrawGridCell(r, c);
-    PrintFnt(106, 78, "#209c#205p%2u", static_cast<unsigned>(EditZone + 1));
+    // Three digits' room: below zone 100 a trailing blank covers the third digit a visit to zone
+    // 100 left behind.
+    const auto number = static_cast<unsigned>(EditZone + 1);
+    PrintFnt(106, 78, "#209c#205p%2u%s", number, number < 100 ? " " : "");
     MouseShow();
 }
 
