@@ -10,13 +10,13 @@ void SpeakerOn(std::uint16_t hertz) {
     if (hertz <= 18) return;
     if (M().speakerHz == hertz) return;
     M().speakerHz = hertz;
-    host::SpeakerChanged(host::NowUs(), hertz);
+    host::SpeakerChanged(machine::EmulatedNowUs(), hertz);
 }
 
 void SpeakerOff() {
     if (M().speakerHz == 0) return;
     M().speakerHz = 0;
-    host::SpeakerChanged(host::NowUs(), 0);
+    host::SpeakerChanged(machine::EmulatedNowUs(), 0);
 }
 
 std::uint32_t ClockSeconds() {

@@ -149,7 +149,9 @@ void PacedCheck() {
     State& s = gState;
     const std::uint64_t now = host::NowUs();
     const std::uint64_t deadline = s.pacedUs + kMicrosPerSlice;
-    if (now < deadline)
+    // Ahead of real time by less than the allowed lead: the pass is done at once, and the sleep
+    // that catches up comes when the lead is used up (it ends on the deadline, lead zero).
+    if (now < deadline && deadline - now >= s.pacedLeadUs)
         WaitUntil(deadline, WaitKind::Input, false);
     else {
         host::PumpEvents();
@@ -160,6 +162,10 @@ void PacedCheck() {
     // long gap (a delay, a slow frame) the rhythm starts afresh.
     const std::uint64_t after = host::NowUs();
     s.pacedUs = (after > deadline + kMicrosPerResync) ? after : deadline;
+}
+
+std::uint64_t EmulatedNowUs() {
+    return std::max(host::NowUs(), gState.pacedUs);
 }
 
 void RenderRgb(std::span<std::uint8_t> rgb, const std::array<std::uint8_t, 64000>& vga,

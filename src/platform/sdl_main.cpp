@@ -24,5 +24,6 @@ int main(int argc, char* argv[]) {
     if (port::FindOption(args, "--version")) args.game = {args.game[0], "-v"};
     std::vector<char*> gameArgv = port::GameArgv(args);
     sdlhost::InstallSignalHandlers();
+    machine::M().pacedLeadUs = machine::kMicrosPacedLead;
     return machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data());
 }
