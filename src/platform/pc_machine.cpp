@@ -139,7 +139,11 @@ void WaitUntil(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey) {
         if (now >= deadlineUs) return;
         std::uint64_t wake = deadlineUs;
         if (s.keyboard.heldWord != 0) wake = std::min(wake, s.keyboard.nextRepeatUs);
-        if (s.graphics && kind != WaitKind::Frame)
+        // A batch of paced checks sleeps a few milliseconds in one go; a frame falling due in
+        // that time is shown right after it rather than costing a wake-up of its own.
+        const bool batchSleep =
+            s.pacedLeadUs > 0 && deadlineUs <= now + s.pacedLeadUs + kMicrosPerSlice;
+        if (s.graphics && kind != WaitKind::Frame && !batchSleep)
             wake = std::min(wake, std::max(now + 1, s.presentedUs + kMicrosPerFrame));
         host::SleepUntil(std::max(wake, now), kind);
     }
