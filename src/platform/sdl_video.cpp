@@ -8,12 +8,14 @@
 #include "platform/host.h"
 #include "platform/sdl_host.h"
 
+#include <SDL_syswm.h>
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
@@ -83,6 +85,7 @@ struct Video {
     bool software = false; // no graphics card: a smooth scale costs too much CPU
     bool hostCursorShown = true;
     int windowedX = 0, windowedY = 0, windowedW = 0, windowedH = 0; // before full screen
+    bool ownFullScreen = false; // covering the display without a window manager's help
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(kWidth * kHeight);
 };
 
@@ -343,6 +346,7 @@ void ReleaseAll() {
     video.window.reset();
     video.scaleX = video.scaleY = 0;
     video.hostCursorShown = true;
+    video.ownFullScreen = false;
     video.view = SurfaceView{};
 }
 
@@ -497,6 +501,42 @@ void PresentGpu(const std::array<std::uint8_t, 64000>& vga,
     SDL_RenderPresent(r);
 }
 
+// True on an X server where no window manager runs (a bare server, Xvfb): nobody there acts on
+// a full-screen request. The X library is the one SDL has loaded already; nothing is linked for it.
+bool X11WithoutWindowManager(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (!x11) return false;
+    using InternAtom = Atom (*)(Display*, const char*, Bool);
+    using RootWindow = Window (*)(Display*);
+    using GetProperty = int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                unsigned long*, unsigned long*, unsigned char**);
+    using Free = int (*)(void*);
+    auto intern = reinterpret_cast<InternAtom>(::dlsym(x11, "XInternAtom"));
+    auto root = reinterpret_cast<RootWindow>(::dlsym(x11, "XDefaultRootWindow"));
+    auto get = reinterpret_cast<GetProperty>(::dlsym(x11, "XGetWindowProperty"));
+    auto release = reinterpret_cast<Free>(::dlsym(x11, "XFree"));
+    bool none = false;
+    if (intern && root && get && release) {
+        Display* d = info.info.x11.display;
+        // A window manager names its check window on the root window (the desktop standard).
+        const Atom check = intern(d, "_NET_SUPPORTING_WM_CHECK", False);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        constexpr Atom kWindowType = 33;
+        none = get(d, root(d), check, 0, 1, False, kWindowType, &type, &format, &count, &after,
+                   &data) != 0 ||
+               count == 0;
+        if (data) release(data);
+    }
+    ::dlclose(x11);
+    return none;
+}
+
 } // namespace
 
 namespace sdlhost {
@@ -516,17 +556,29 @@ bool PresentsOnSurface() {
 void ToggleFullScreen() {
     if (!video.window) return;
     SDL_Window* w = video.window.get();
-    Uint32 flags = SDL_GetWindowFlags(w);
-    bool full = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (!full) {
-        SDL_GetWindowSize(w, &video.windowedW, &video.windowedH);
-        SDL_GetWindowPosition(w, &video.windowedX, &video.windowedY);
-    }
-    SDL_SetWindowFullscreen(w, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (full && video.windowedW > 0) {
-        // Without a window manager nobody gives the window its old size back.
+    if (video.ownFullScreen) {
+        SDL_SetWindowBordered(w, SDL_TRUE);
         SDL_SetWindowSize(w, video.windowedW, video.windowedH);
         SDL_SetWindowPosition(w, video.windowedX, video.windowedY);
+        video.ownFullScreen = false;
+    } else if (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+        SDL_SetWindowFullscreen(w, 0);
+    } else {
+        SDL_GetWindowSize(w, &video.windowedW, &video.windowedH);
+        SDL_GetWindowPosition(w, &video.windowedX, &video.windowedY);
+        SDL_Rect bounds;
+        if (!X11WithoutWindowManager(w) ||
+            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w)), &bounds) != 0) {
+            SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            // Full screen is the window manager's business; without one the window covers the
+            // display itself, and gets its place and size back afterwards.
+            SDL_SetWindowBordered(w, SDL_FALSE);
+            SDL_SetWindowPosition(w, bounds.x, bounds.y);
+            SDL_SetWindowSize(w, bounds.w, bounds.h);
+            SDL_RaiseWindow(w);
+            video.ownFullScreen = true;
+        }
     }
     RedrawWhole();
     machine::M().windowChanged = true;
