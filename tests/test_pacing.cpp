@@ -64,6 +64,18 @@ TEST(PacedChecksRunningAhead, SpeakerChangesCarryTheEmulatedTime) {
     EXPECT_EQ(log[1].first, 12 * machine::kMicrosPerSlice / 1000);
 }
 
+TEST(PacedChecksRunningAhead, ADelayedToneKeepsItsLength) {
+    headless::Configure(headless::Options{});
+    machine::M().pacedLeadUs = machine::kMicrosPacedLead;
+    for (int i = 0; i < 5; ++i) KbdPeek(); // 3.2 ms ahead of the clock
+    SpeakerOn(440);
+    ClockDelay(10);
+    SpeakerOff();
+    const auto& log = headless::SoundLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].first - log[0].first, 10u);
+}
+
 TEST(PacedChecksRunningAhead, LeadHoldsAgainstTheRealClock) {
     headless::Options options;
     options.realTime = true;

@@ -30,6 +30,9 @@ void ClockTime(std::uint32_t& seconds, std::uint16_t& milliseconds) {
 }
 
 void ClockDelay(std::uint32_t milliseconds) {
-    const std::uint64_t deadline = host::NowUs() + static_cast<std::uint64_t>(milliseconds) * 1000;
+    // From the emulated clock: a delay after passes that ran ahead lasts its full length on it,
+    // so a tone timed by a delay keeps its length.
+    const std::uint64_t deadline =
+        machine::EmulatedNowUs() + static_cast<std::uint64_t>(milliseconds) * 1000;
     machine::WaitUntil(deadline, machine::WaitKind::Delay, false);
 }

@@ -144,7 +144,7 @@ class WindowPicture : public ::testing::TestWithParam<Case> {
     static void TearDownTestSuite() { host::Shutdown(); }
 };
 
-TEST_P(WindowPicture, ChangedRegionsGiveTheWholeRedrawsPicture) {
+TEST_P(WindowPicture, ChangedRegionsGiveThePictureOfAWholeRedraw) {
     ASSERT_TRUE(sdlhost::PresentsOnSurface());
     const Change& change = Changes()[GetParam().change];
     SDL_SetWindowSize(sdlhost::Window(), GetParam().w, GetParam().h);

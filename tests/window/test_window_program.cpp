@@ -1,10 +1,12 @@
 // The window program started where it cannot show or sound anything: it says so in one line.
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,7 +17,9 @@ struct Outcome {
 
 // Runs the window program in the data folder with the environment changes given first.
 Outcome RunWindowProgram(const std::string& environment, const std::string& arguments) {
-    const std::string err = testing::TempDir() + "brikfall_window_stderr.txt";
+    // One file per test process: ctest runs the tests side by side.
+    const std::string err =
+        testing::TempDir() + "brikfall_window_stderr_" + std::to_string(::getpid()) + ".txt";
     const std::string command = std::string("cd '") + BRIKFALL_DATA_DIR + "' && env " +
                                 environment + " timeout 20 '" + BRIKFALL_WINDOW + "' " + arguments +
                                 " >/dev/null 2>'" + err + "' </dev/null";
@@ -24,6 +28,7 @@ Outcome RunWindowProgram(const std::string& environment, const std::string& argu
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     std::ifstream in(err);
     o.stderrText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::remove(err.c_str());
     return o;
 }
 
