@@ -63,11 +63,16 @@ press() {
     xdotool key "$2"
 }
 
-echo "sound: SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} (the dummy driver stands in for a sound card)"
+sound=${SDL_AUDIODRIVER:-dummy}
+if [ "$sound" = dummy ]; then
+    echo "sound: SDL's dummy driver, standing in for a sound card (its thread counts in the total)"
+else
+    echo "sound: SDL_AUDIODRIVER=$sound"
+fi
 printf "%-8s %-22s %-22s %s\n" path menu_core_% game_core_% peak_rss_MB
 for path in auto surface gpu; do
     rm -rf "$work/play" && mkdir -p "$work/play" && cp "$(dirname "$game")"/data/* "$work/play/"
-    (cd "$work/play" && BRIKFALL_PRESENT=$path SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} \
+    (cd "$work/play" && BRIKFALL_PRESENT=$path SDL_AUDIODRIVER=$sound \
         exec "$game" >/dev/null 2>"$work/stderr") &
     game_pid=$!
     window=""

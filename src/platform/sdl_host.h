@@ -16,6 +16,8 @@ std::uint64_t MonotonicUs();
 void InstallSignalHandlers();
 
 // Video.
+// The program only prints a report: with no display it goes on without a window (and sound).
+void AllowWithoutDisplay();
 bool WindowOpen();
 void ToggleFullScreen();
 // The host pointer's window position to the screen pixel under it, clamped to the picture.

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -22,6 +23,13 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     if (port::FindOption(args, "--version")) args.game = {args.game[0], "-v"};
+    // The speed report (-s, /S, s or S) ends before the game starts: without a display it runs
+    // without a window rather than refusing.
+    if (args.game.size() == 2) {
+        std::string word = args.game[1];
+        if (!word.empty() && (word[0] == '-' || word[0] == '/')) word.erase(0, 1);
+        if (word == "s" || word == "S") sdlhost::AllowWithoutDisplay();
+    }
     std::vector<char*> gameArgv = port::GameArgv(args);
     sdlhost::InstallSignalHandlers();
     machine::M().pacedLeadUs = machine::kMicrosPacedLead;

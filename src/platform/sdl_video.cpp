@@ -85,7 +85,8 @@ struct Video {
     bool software = false; // no graphics card: a smooth scale costs too much CPU
     bool hostCursorShown = true;
     int windowedX = 0, windowedY = 0, windowedW = 0, windowedH = 0; // before full screen
-    bool ownFullScreen = false; // covering the display without a window manager's help
+    bool ownFullScreen = false;  // covering the display without a window manager's help
+    bool withoutDisplay = false; // no display is no reason to stop (a report switch)
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(kWidth * kHeight);
 };
 
@@ -318,7 +319,10 @@ bool PresentSurface(const std::array<std::uint8_t, 64000>& vga,
     v.pointerY = pointerY;
     if (areas.empty()) return true;
 
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return true;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        v.whole = true; // nothing drawn: the next frame draws it all
+        return true;
+    }
     static std::vector<SDL_Rect> rects;
     rects.clear();
     if (v.whole) SDL_FillRect(surface, nullptr, v.black); // the letterbox
@@ -541,6 +545,10 @@ bool X11WithoutWindowManager(SDL_Window* window) {
 
 namespace sdlhost {
 
+void AllowWithoutDisplay() {
+    video.withoutDisplay = true;
+}
+
 bool WindowOpen() {
     return video.window != nullptr;
 }
@@ -644,6 +652,7 @@ void GraphicsModeEntered() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!driver || !*driver) && (!x11 || !*x11) && (!wayland || !*wayland)) {
+        if (video.withoutDisplay) return;
         std::fprintf(stderr, "brikfall: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                              "brikfall-headless runs the game without one\n");
         throw machine::ProgramExit{1};

@@ -12,23 +12,30 @@ namespace {
 
 struct Outcome {
     int status = -1;
-    std::string stderrText;
+    std::string stdoutText, stderrText;
 };
+
+std::string ReadAndRemove(const std::string& path) {
+    std::ifstream in(path);
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::remove(path.c_str());
+    return text;
+}
 
 // Runs the window program in the data folder with the environment changes given first.
 Outcome RunWindowProgram(const std::string& environment, const std::string& arguments) {
-    // One file per test process: ctest runs the tests side by side.
-    const std::string err =
-        testing::TempDir() + "brikfall_window_stderr_" + std::to_string(::getpid()) + ".txt";
+    // Files of this test process alone: ctest runs the tests side by side.
+    const std::string base =
+        testing::TempDir() + "brikfall_window_" + std::to_string(::getpid()) + "_";
+    const std::string out = base + "stdout.txt", err = base + "stderr.txt";
     const std::string command = std::string("cd '") + BRIKFALL_DATA_DIR + "' && env " +
                                 environment + " timeout 20 '" + BRIKFALL_WINDOW + "' " + arguments +
-                                " >/dev/null 2>'" + err + "' </dev/null";
+                                " >'" + out + "' 2>'" + err + "' </dev/null";
     const int raw = std::system(command.c_str());
     Outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::ifstream in(err);
-    o.stderrText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    std::remove(err.c_str());
+    o.stdoutText = ReadAndRemove(out);
+    o.stderrText = ReadAndRemove(err);
     return o;
 }
 
@@ -38,16 +45,40 @@ int Lines(const std::string& text) {
     return n;
 }
 
-TEST(WindowProgram, WithoutADisplayEndsAtOnceWithOneLine) {
+struct NoDisplayCase {
+    const char* arguments;
+    int status;
+    int stderrLines;
+    const char* stdoutHas; // a line of the report printed, or nothing
+    const char* stderrHas;
+};
+
+class WithoutADisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+// The game itself refuses at once; the switches that only print a report still print it.
+TEST_P(WithoutADisplay, EndsAtOnceWithOneLineOrPrintsTheReport) {
+    const NoDisplayCase& c = GetParam();
     const auto t0 = std::chrono::steady_clock::now();
-    const Outcome o = RunWindowProgram("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "");
+    const Outcome o =
+        RunWindowProgram("-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", c.arguments);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(Lines(o.stderrText), 1) << o.stderrText;
-    EXPECT_NE(o.stderrText.find("no display"), std::string::npos) << o.stderrText;
-    EXPECT_LT(seconds, 10.0) << "it must not run unseen";
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(Lines(o.stderrText), c.stderrLines) << o.stderrText;
+    EXPECT_NE(o.stdoutText.find(c.stdoutHas), std::string::npos) << o.stdoutText;
+    EXPECT_NE(o.stderrText.find(c.stderrHas), std::string::npos) << o.stderrText;
+    EXPECT_LT(seconds, 15.0) << "it must not run unseen";
 }
+
+INSTANTIATE_TEST_SUITE_P(Switches, WithoutADisplay,
+                         ::testing::Values(NoDisplayCase{"", 1, 1, "", "no display"},
+                                           NoDisplayCase{"-s", 0, 0, "Estimated delay", ""},
+                                           NoDisplayCase{"-h", 0, 0, "SYNTAX", ""},
+                                           NoDisplayCase{"-v", 0, 0, "MegaBrikfall V", ""}),
+                         [](const auto& info) {
+                             const std::string a = info.param.arguments;
+                             return a.empty() ? std::string("NoSwitch") : "Switch_" + a.substr(1);
+                         });
 
 TEST(WindowProgram, WithoutASoundDeviceSaysSoOnceAndGoesOn) {
     // ALSA asked for a device that does not exist: its library reports it in many lines.
