@@ -45,8 +45,8 @@ TEST_P(PacedChecks, AverageOneSliceAndNeverFurtherAheadThanTheLead) {
 INSTANTIATE_TEST_SUITE_P(Lead, PacedChecks,
                          ::testing::Values(Batching{0, 1563},
                                            Batching{machine::kMicrosPacedLead, 300}),
-                         [](const auto& info) {
-                             return info.param.leadUs == 0 ? std::string("EveryCheckSleeps")
+                         [](const auto& test) {
+                             return test.param.leadUs == 0 ? std::string("EveryCheckSleeps")
                                                            : std::string("ChecksRunAhead");
                          });
 

@@ -2,6 +2,7 @@
 #include "platform/machine.h"
 #include "platform/port_options.h"
 #include "platform/sdl_host.h"
+#include "shell/main.h"
 
 #include <array>
 #include <cstdio>
@@ -33,5 +34,5 @@ int main(int argc, char* argv[]) {
     std::vector<char*> gameArgv = port::GameArgv(args);
     sdlhost::InstallSignalHandlers();
     machine::M().pacedLeadUs = machine::kMicrosPacedLead;
-    return machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data());
+    return machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data(), BrikfallMain);
 }

@@ -191,10 +191,10 @@ std::vector<Case> AllCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowPicture, ::testing::ValuesIn(AllCases()),
-                         [](const auto& info) {
-                             return std::string(Changes()[info.param.change].name) + "_" +
-                                    std::to_string(info.param.w) + "x" +
-                                    std::to_string(info.param.h);
+                         [](const auto& test) {
+                             return std::string(Changes()[test.param.change].name) + "_" +
+                                    std::to_string(test.param.w) + "x" +
+                                    std::to_string(test.param.h);
                          });
 
 } // namespace

@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Switches, WithoutADisplay,
                                            NoDisplayCase{"-s", 0, 0, "Estimated delay", ""},
                                            NoDisplayCase{"-h", 0, 0, "SYNTAX", ""},
                                            NoDisplayCase{"-v", 0, 0, "MegaBrikfall V", ""}),
-                         [](const auto& info) {
-                             const std::string a = info.param.arguments;
+                         [](const auto& test) {
+                             const std::string a = test.param.arguments;
                              return a.empty() ? std::string("NoSwitch") : "Switch_" + a.substr(1);
                          });
 
