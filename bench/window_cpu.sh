@@ -42,21 +42,24 @@ xvfb_pid=$!
 export DISPLAY=$display
 for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 
-ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{print $14 + $15}' "$1"; }
+# Time on a CPU in nanoseconds, from the scheduler's own count (exact, unlike the 10 ms ticks of
+# /proc/PID/stat): the main thread alone, or every thread of the process.
+run_ns() { awk '{print $1}' "/proc/$1/task/$1/schedstat"; }
+all_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s}'; }
 # The share of one core over the given seconds, in per cent: the whole process, then its main
-# thread alone (the rest is the sound thread, which any program playing sound has).
+# thread alone (the rest is the sound thread, which any program playing sound has, and the
+# OpenGL driver's threads on the gpu path).
 core_share() {
     local t0 t1 m0 m1 s0 s1
-    t0=$(cpu_ticks "/proc/$1/stat")
-    m0=$(cpu_ticks "/proc/$1/task/$1/stat")
+    t0=$(all_ns "$1")
+    m0=$(run_ns "$1")
     s0=$(date +%s.%N)
     sleep "$2"
-    t1=$(cpu_ticks "/proc/$1/stat")
-    m1=$(cpu_ticks "/proc/$1/task/$1/stat")
+    t1=$(all_ns "$1")
+    m1=$(run_ns "$1")
     s1=$(date +%s.%N)
-    awk -v a="$t0" -v b="$t1" -v c="$m0" -v d="$m1" -v s="$s0" -v e="$s1" -v hz="$ticks" \
-        'BEGIN { printf "%.1f (main %.1f)", 100 * (b - a) / hz / (e - s), 100 * (d - c) / hz / (e - s) }'
+    awk -v a="$t0" -v b="$t1" -v c="$m0" -v d="$m1" -v s="$s0" -v e="$s1" \
+        'BEGIN { printf "%.2f (main %.2f)", (b - a) / 1e7 / (e - s), (d - c) / 1e7 / (e - s) }'
 }
 press() {
     xdotool windowfocus --sync "$1" 2>/dev/null || true
