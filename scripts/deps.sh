@@ -2,7 +2,9 @@
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest libbenchmark-dev
-    clang-format)
+    clang-format
+    # The install test: the package tools and the checkers of the desktop files and manual page.
+    dpkg-dev file desktop-file-utils appstream man-db)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

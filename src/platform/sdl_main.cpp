@@ -1,5 +1,6 @@
 // The window program: the game in an SDL window, with sound, keyboard and mouse.
 #include "platform/machine.h"
+#include "platform/port_folders.h"
 #include "platform/port_options.h"
 #include "platform/sdl_host.h"
 #include "shell/main.h"
@@ -12,7 +13,9 @@ namespace {
 
 // The port's own options; every other word is the game's.
 constexpr std::array kOptions{
+    port::OptionSpec{"--help", "", "show the game's syntax, then these options"},
     port::OptionSpec{"--version", "", "show the version banner, as -v does"},
+    port::OptionSpec{"--where", "", "show the player's folder and the data folder"},
 };
 
 } // namespace
@@ -23,6 +26,13 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "brikfall: %s\n", args.error.c_str());
         return 2;
     }
+    port::DecideFolders();
+    if (port::FindOption(args, "--where")) {
+        std::fputs(port::WhereText().c_str(), stdout);
+        return 0;
+    }
+    const bool help = port::FindOption(args, "--help") != nullptr;
+    if (help) args.game = {args.game[0], "-h"};
     if (port::FindOption(args, "--version")) args.game = {args.game[0], "-v"};
     // The speed report (-s, /S, s or S) ends before the game starts: without a display it runs
     // without a window rather than refusing.
@@ -34,5 +44,11 @@ int main(int argc, char* argv[]) {
     std::vector<char*> gameArgv = port::GameArgv(args);
     sdlhost::InstallSignalHandlers();
     machine::M().pacedLeadUs = machine::kMicrosPacedLead;
-    return machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data(), BrikfallMain);
+    const int status =
+        machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data(), BrikfallMain);
+    if (help)
+        std::printf("\nThe port's own options:\n%s\nEnvironment:\n%s",
+                    port::OptionsHelp(kOptions).c_str(), port::EnvironmentHelp().c_str());
+    if (status == 1 && port::DataMissing()) std::fputs(port::MissingDataText().c_str(), stderr);
+    return status;
 }
