@@ -92,6 +92,9 @@ void Configure(const Options& options) {
     gRun = RunState{};
     gRun.options = options;
     machine::M().mouse.setup = options.mouse;
+    // In real time the checks batch as in the window; the virtual clock keeps one wait a pass, so
+    // that a script's input lands on the same pass every run.
+    if (options.realTime) machine::M().pacedLeadUs = machine::kMicrosPacedLead;
 }
 
 int Run(machine::ProgramEntry entry, const std::string& argument) {

@@ -18,6 +18,9 @@ constexpr std::uint64_t kMicrosPerFrame = 1000000 / 70; // the refresh of the VG
 constexpr std::uint64_t kMicrosPerSlice = 640;
 // A paced check this late is a new start (after a delay), not a pass that overslept.
 constexpr std::uint64_t kMicrosPerResync = 50000;
+// How far ahead of real time the window front-end lets paced checks run before sleeping: a few
+// slices in one go, so that the process wakes a few hundred times a second instead of once a pass.
+constexpr std::uint64_t kMicrosPacedLead = 4000;
 
 // Why the program is waiting: the headless runner needs to know when the game waits for input.
 enum class WaitKind { Input, Delay, Frame };
@@ -62,6 +65,9 @@ struct State {
     bool breakCheck = false;
     // Pacing and presentation
     std::uint64_t pacedUs = 0; // deadline base of the last paced check
+    // Paced checks may return this far ahead of the host clock (0: each one waits for its slice,
+    // as the headless runner's virtual clock needs). Set by the front-end.
+    std::uint64_t pacedLeadUs = 0;
     std::uint64_t presentedUs = 0;
     bool presentedOnce = false;
     std::array<std::uint8_t, 64000> shownVga{};
@@ -88,8 +94,12 @@ void MouseButton(int button, bool down);
 // Waits until deadline (microseconds of the host clock), keeping the screen shown, the key
 // repeat going and the host's events read. Returns early when stopWhenKey and a key is waiting.
 void WaitUntil(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey);
-// One paced check: never returns sooner than one slice after the previous one.
+// One paced check: one slice after the previous one on the emulated clock, never more than
+// pacedLeadUs ahead of the host clock.
 void PacedCheck();
+// The emulated clock: the host clock, or the paced checks' time while they run ahead of it.
+// Speaker changes are stamped with it, so that tone lengths follow the passes.
+std::uint64_t EmulatedNowUs();
 // Shows the screen if it changed and a frame is due (or force, waiting for the frame slot).
 void MaybePresent(bool force);
 

@@ -11,13 +11,13 @@ void SpeakerOn(std::uint16_t hertz) {
     if (hertz <= 18) return;
     if (M().speakerHz == hertz) return;
     M().speakerHz = hertz;
-    host::SpeakerChanged(host::NowUs(), hertz);
+    host::SpeakerChanged(machine::EmulatedNowUs(), hertz);
 }
 
 void SpeakerOff() {
     if (M().speakerHz == 0) return;
     M().speakerHz = 0;
-    host::SpeakerChanged(host::NowUs(), 0);
+    host::SpeakerChanged(machine::EmulatedNowUs(), 0);
 }
 
 std::uint32_t ClockSeconds() {
@@ -32,6 +32,9 @@ void ClockTime(std::uint32_t& seconds, std::uint16_t& milliseconds) {
 }
 
 void ClockDelay(std::uint32_t milliseconds) {
-    const std::uint64_t deadline = host::NowUs() + static_cast<std::uint64_t>(milliseconds) * 1000;
+    // From the emulated clock: a delay after passes that ran ahead lasts its full length on it,
+    // so a tone timed by a delay keeps its length.
+    const std::uint64_t deadline =
+        machine::EmulatedNowUs() + static_cast<std::uint64_t>(milliseconds) * 1000;
     machine::WaitUntil(deadline, machine::WaitKind::Delay, false);
 }

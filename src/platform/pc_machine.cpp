@@ -151,7 +151,11 @@ void WaitLoop(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey) {
         if (now >= deadlineUs) return;
         std::uint64_t wake = deadlineUs;
         if (s.keyboard.heldWord != 0) wake = std::min(wake, s.keyboard.nextRepeatUs);
-        if (s.graphics && kind != WaitKind::Frame)
+        // A batch of paced checks sleeps a few milliseconds in one go; a frame falling due in
+        // that time is shown right after it rather than costing a wake-up of its own.
+        const bool batchSleep =
+            s.pacedLeadUs > 0 && deadlineUs <= now + s.pacedLeadUs + kMicrosPerSlice;
+        if (s.graphics && kind != WaitKind::Frame && !batchSleep)
             wake = std::min(wake, std::max(now + 1, s.presentedUs + kMicrosPerFrame));
         host::SleepUntil(std::max(wake, now), kind);
     }
@@ -196,7 +200,9 @@ void PacedCheck() {
             WaitLoop(due, WaitKind::Input, false); // playback keeps the recorded pace
         const std::uint64_t now = host::NowUs();
         const std::uint64_t deadline = s.pacedUs + kMicrosPerSlice;
-        if (now < deadline)
+        // Ahead of real time by less than the allowed lead: the pass is done at once, and the
+        // sleep that catches up comes when the lead is used up (it ends on the deadline, lead 0).
+        if (now < deadline && deadline - now >= s.pacedLeadUs)
             WaitLoop(deadline, WaitKind::Input, false);
         else {
             host::PumpEvents();
@@ -208,6 +214,10 @@ void PacedCheck() {
         const std::uint64_t after = host::NowUs();
         s.pacedUs = (after > deadline + kMicrosPerResync) ? after : deadline;
     });
+}
+
+std::uint64_t EmulatedNowUs() {
+    return std::max(host::NowUs(), gState.pacedUs);
 }
 
 void RenderRgb(std::span<std::uint8_t> rgb, const std::array<std::uint8_t, 64000>& vga,

@@ -12,8 +12,11 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -152,6 +155,31 @@ void Fill(void*, Uint8* stream, int len) {
     audio.bufferStartUs = endUs;
 }
 
+// The sound libraries under SDL report a missing device in many lines of their own on stderr;
+// while the device opens they go nowhere, and the game says it once in its own words.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            ::dup2(saved_, STDERR_FILENO);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
 } // namespace
 
 namespace sdlhost {
@@ -160,18 +188,24 @@ void OpenAudio() {
     if (audio.tried) return;
     audio.tried = true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    SDL_AudioSpec want{};
-    want.freq = kWantedRate;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = kWantedFrames;
-    want.callback = Fill;
     SDL_AudioSpec have{};
-    // No changes allowed: SDL converts to whatever the device wants.
-    audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            SDL_AudioSpec want{};
+            want.freq = kWantedRate;
+            want.format = AUDIO_S16SYS;
+            want.channels = 1;
+            want.samples = kWantedFrames;
+            want.callback = Fill;
+            // No changes allowed: SDL converts to whatever the device wants.
+            audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            if (audio.device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+    }
     if (audio.device == 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::fprintf(stderr, "brikfall: no sound device (%s); playing without sound\n",
+                     SDL_GetError());
         return;
     }
     audio.rate = have.freq;

@@ -8,8 +8,9 @@
 namespace {
 
 // Closer than this, a deadline is slept for precisely instead of waiting on the event queue,
-// whose timeout has only millisecond steps.
-constexpr std::uint64_t kEventWaitMinUs = 3000;
+// whose timeout has only millisecond steps. Above the paced checks' lead, so that their sleeps
+// cost one wake-up each; the events are read right after them.
+constexpr std::uint64_t kEventWaitMinUs = 6000;
 
 timespec ToTimespec(std::uint64_t us) {
     timespec ts{};
@@ -73,6 +74,7 @@ void SleepUntil(std::uint64_t machineDeadlineUs, machine::WaitKind) {
     const std::uint64_t deadlineUs = sdlhost::RealUsOf(machineDeadlineUs);
     std::uint64_t now = sdlhost::MonotonicUs();
     if (deadlineUs <= now) return;
+    sdlhost::MarkWakeUp();
     // Far deadlines: wait on the window's events, so that a key or a click ends the wait.
     if (deadlineUs - now >= kEventWaitMinUs && sdlhost::WindowOpen() && !sdlhost::EventStashed()) {
         int ms = static_cast<int>((deadlineUs - now - kEventWaitMinUs / 2) / 1000);

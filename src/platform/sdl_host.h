@@ -25,12 +25,22 @@ int ClockSpeed();
 void InstallSignalHandlers();
 
 // Video.
+// The program only prints a report: with no display it goes on without a window (and sound).
+void AllowWithoutDisplay();
 bool WindowOpen();
 void ToggleFullScreen();
 // The host pointer's window position to the screen pixel under it, clamped to the picture.
 void WindowToScreen(int windowX, int windowY, int& screenX, int& screenY);
 // The renderer lost its textures (device or target reset): rebuild them at the next frame.
 void DropTextures();
+// The window's picture was lost or moved (exposed, resized): the next frame draws all of it.
+void RedrawWhole();
+// Some window managers let a window shrink below its minimum size: it grows back.
+void KeepMinimumSize();
+SDL_Window* Window();
+// True when frames go to the window's own surface, changed rectangles only; false when they are
+// drawn as a scaled texture by the renderer.
+bool PresentsOnSurface();
 void CloseVideo();
 
 // Sound.
@@ -41,5 +51,7 @@ void CloseAudio();
 // is kept: sleeping does not wait for events while one is stashed.
 void StashEvent(const SDL_Event& event);
 bool EventStashed();
+// A sleep is about to end: the next PumpEvents reads the queue whatever its rhythm.
+void MarkWakeUp();
 
 } // namespace sdlhost

@@ -90,6 +90,7 @@ struct PendingKey {
 
 std::optional<PendingKey> pending;
 std::optional<SDL_Event> stashed;
+bool wokeUp = false;
 std::bitset<SDL_NUM_SCANCODES> keysDown;
 std::map<std::string, std::uint8_t> cp437Of; // UTF-8 text to code page 437, upper half
 
@@ -275,6 +276,8 @@ void Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED: {
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) sdlhost::KeepMinimumSize();
+            sdlhost::RedrawWhole();
             machine::M().windowChanged = true;
             // The picture moved under a resting host pointer: the driver's follows it.
             int x = 0, y = 0;
@@ -308,6 +311,10 @@ bool EventStashed() {
     return stashed.has_value();
 }
 
+void MarkWakeUp() {
+    wokeUp = true;
+}
+
 } // namespace sdlhost
 
 namespace host {
@@ -318,12 +325,14 @@ void PumpEvents() {
         throw machine::ProgramExit{s == SIGTERM ? 143 : 130};
     }
     if (!sdlhost::WindowOpen()) return;
-    // The paced loop asks every 640 us; reading the display connection that often costs more
-    // than it brings. A key a couple of milliseconds late is well inside one frame.
+    // Paced checks come in bursts a few slices ahead of real time; reading the display
+    // connection at each costs more than it brings. Every wake-up reads it, and so does a long
+    // burst: a key is never more than a few milliseconds late, well inside one frame.
     static std::uint64_t lastReadUs = 0;
     std::uint64_t now = sdlhost::MonotonicUs();
-    if (!stashed && now - lastReadUs < kEventReadIntervalUs) return;
+    if (!stashed && !wokeUp && now - lastReadUs < kEventReadIntervalUs) return;
     lastReadUs = now;
+    wokeUp = false;
     if (stashed) {
         SDL_Event e = *stashed;
         stashed.reset();

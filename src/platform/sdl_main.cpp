@@ -76,6 +76,14 @@ int main(int argc, char* argv[]) {
     const bool help = port::FindOption(args, "--help") != nullptr;
     if (help) args.game = {args.game[0], "-h"};
     if (port::FindOption(args, "--version")) args.game = {args.game[0], "-v"};
+    // The speed report (-s, /S, s or S) ends before the game starts: without a display it runs
+    // without a window rather than refusing.
+    if (args.game.size() == 2) {
+        std::string word = args.game[1];
+        if (!word.empty() && (word[0] == '-' || word[0] == '/')) word.erase(0, 1);
+        if (word == "s" || word == "S") sdlhost::AllowWithoutDisplay();
+    }
+    machine::M().pacedLeadUs = machine::kMicrosPacedLead;
     if (const port::PortOption* r = port::FindOption(args, "--replay")) {
         if (args.game.size() > 1 || port::FindOption(args, "--record")) {
             std::fprintf(stderr, "brikfall: --replay takes no other options or arguments\n");
