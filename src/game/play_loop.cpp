@@ -13,6 +13,7 @@
 #include "input/input.h"
 #include "input/keys.h"
 #include "platform/pc.h"
+#include "platform/port_hints.h"
 #include "scores/scores.h"
 #include "shell/command_line.h"
 #include "shell/menu.h"
@@ -137,6 +138,7 @@ void FallPasses(std::int16_t& column, std::int16_t row) {
 void PlayGame() {
     ReadScores();
     MainMenu();
+    port::HintInGame(true);
     DrawGameScreen();
     SetupZone();
     FadeIn(30);
@@ -173,6 +175,7 @@ void PlayGame() {
         }
     }
 
+    port::HintInGame(false);
     ClockDelay(700);
     FlushKeys();
     GameOverPicture();

@@ -3,6 +3,7 @@
 #include "gfx/palette.h"
 #include "input/keys.h"
 #include "platform/pc.h"
+#include "platform/port_hints.h"
 #include "text/print_fnt.h"
 
 #include <cctype>
@@ -65,6 +66,7 @@ void RedefineKeys() {
             break;
         }
     }
+    port::HintPlayingKeys(KeyTable);
     PrintFnt(135, 140, "#80pDONE!");
     PrintFnt(30, 155, "DO YOU WANT TO SAVE THESE\nKEYS FOR FUTURE USE [Y/N]?");
     for (;;) {

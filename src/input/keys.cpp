@@ -3,6 +3,7 @@
 
 #include "gfx/fatal.h"
 #include "platform/pc.h"
+#include "platform/port_hints.h"
 #include "text/print_fnt.h"
 
 #include <memory>
@@ -26,6 +27,7 @@ void LoadKeys() {
         else
             KeyTable[i] = kBuiltInKeys;
     }
+    port::HintPlayingKeys(KeyTable);
 }
 
 void SaveKeys() {

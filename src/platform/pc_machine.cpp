@@ -2,6 +2,8 @@
 // game and shows its screen.
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/port_gamepad.h"
+#include "platform/port_hints.h"
 
 #include <algorithm>
 #include <cstring>
@@ -40,6 +42,8 @@ State& M() {
 
 void Reset() {
     gState = State{};
+    port::HintInGame(false);
+    port::PadReset();
 }
 
 std::uint64_t TypematicDelayUs(int code) {

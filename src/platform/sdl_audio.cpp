@@ -5,6 +5,7 @@
 // sample instead of being bunched at the start of the next buffer. Without a sound device
 // everything plays silently.
 #include "platform/host.h"
+#include "platform/port_settings.h"
 #include "platform/sdl_host.h"
 
 #include <algorithm>
@@ -19,7 +20,7 @@ namespace {
 
 constexpr int kWantedRate = 48000;
 constexpr int kWantedFrames = 256; // about 5 ms a buffer
-constexpr double kVolume = 0.2 * 32767;
+constexpr double kFullVolume = 0.2 * 32767;
 constexpr double kRampSeconds = 0.001; // on and off without clicks
 constexpr double kBeepHz = 800;
 constexpr double kBeepSeconds = 0.08;
@@ -38,6 +39,7 @@ struct Audio {
     SDL_AudioDeviceID device = 0;
     double rate = kWantedRate;
     double delayUs = 0; // from a speaker change to the sample that plays it
+    double volume = kFullVolume; // the player's volume setting, fixed when the device opens
 
     std::mutex lock; // guards queue
     std::deque<ToneChange> queue;
@@ -80,7 +82,7 @@ void Apply(std::uint16_t hz) {
     }
     if (audio.amplitude == 0) audio.phase = 0;
     audio.step = hz / audio.rate;
-    audio.target = kVolume;
+    audio.target = audio.volume;
 }
 
 void Fill(void*, Uint8* stream, int len) {
@@ -115,7 +117,7 @@ void Fill(void*, Uint8* stream, int len) {
         audio.beepPhase = 0;
         audio.beepLength = static_cast<int>(kBeepSeconds * audio.rate);
     }
-    double ramp = kVolume / (kRampSeconds * audio.rate);
+    double ramp = audio.volume / (kRampSeconds * audio.rate);
     int beepRamp = std::max(1, static_cast<int>(kRampSeconds * audio.rate));
     double beepStep = kBeepHz / audio.rate;
 
@@ -137,7 +139,7 @@ void Fill(void*, Uint8* stream, int len) {
         if (audio.beepDone < audio.beepLength) {
             int edge = std::min(audio.beepDone, audio.beepLength - 1 - audio.beepDone);
             double envelope = std::min(1.0, static_cast<double>(edge) / beepRamp);
-            v += kVolume * envelope * Square(audio.beepPhase, beepStep);
+            v += audio.volume * envelope * Square(audio.beepPhase, beepStep);
             audio.beepPhase += beepStep;
             if (audio.beepPhase >= 1) audio.beepPhase -= 1;
             ++audio.beepDone;
@@ -159,6 +161,10 @@ namespace sdlhost {
 void OpenAudio() {
     if (audio.tried) return;
     audio.tried = true;
+    const port::Settings& settings = port::ActiveSettings();
+    // Muted, the device stays closed: nothing to play, nothing to wake the sound server for.
+    if (settings.mute || settings.volume <= 0) return;
+    audio.volume = kFullVolume * std::clamp(settings.volume, 0, 100) / 100.0;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{};

@@ -62,6 +62,7 @@ void SleepUntil(std::uint64_t deadlineUs, machine::WaitKind) {
 }
 
 void Shutdown() {
+    sdlhost::PadStop();
     sdlhost::CloseAudio();
     sdlhost::CloseVideo();
     SDL_Quit();

@@ -28,6 +28,13 @@ void CloseVideo();
 void OpenAudio(); // once; silently does nothing without an audio device
 void CloseAudio();
 
+// Gamepads: started with the window (unless the settings turn them off), told of pads plugged
+// in or out, and read at every event read.
+void PadStart();
+void PadEvent(const SDL_Event& event);
+void PadPoll(std::uint64_t nowUs);
+void PadStop();
+
 // An event taken off the queue while sleeping, handed to the next PumpEvents first. Only one
 // is kept: sleeping does not wait for events while one is stashed.
 void StashEvent(const SDL_Event& event);

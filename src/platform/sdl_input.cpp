@@ -253,6 +253,8 @@ void Handle(const SDL_Event& e) {
         default: break;
         }
         return;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED: sdlhost::PadEvent(e); return;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET: sdlhost::DropTextures(); return;
     default: return;
@@ -292,6 +294,7 @@ void PumpEvents() {
     std::uint64_t now = sdlhost::MonotonicUs();
     if (!stashed && now - lastReadUs < kEventReadIntervalUs) return;
     lastReadUs = now;
+    sdlhost::PadStart();
     if (stashed) {
         SDL_Event e = *stashed;
         stashed.reset();
@@ -300,6 +303,7 @@ void PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
     FlushPending();
+    sdlhost::PadPoll(now);
 }
 
 } // namespace host

@@ -1,6 +1,7 @@
 // The window: the 320 x 200 screen shown with the 4:3 shape of a VGA monitor, letterboxed and
 // sharp, with the mouse driver's pointer drawn over it.
 #include "platform/host.h"
+#include "platform/port_settings.h"
 #include "platform/sdl_host.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ struct Video {
     int maxTexture = 0;    // 0: no limit known
     bool software = false; // no graphics card: a smooth scale costs too much CPU
     bool hostCursorShown = true;
+    int openedW = 0, openedH = 0; // the window's size as opened: a change is the player's
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(kWidth * kHeight);
 };
 
@@ -144,6 +146,7 @@ void ToggleFullScreen() {
     bool full = (flags & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     SDL_SetWindowFullscreen(video.window.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
     machine::M().windowChanged = true;
+    port::RememberFullScreen(!full);
 }
 
 void WindowToScreen(int windowX, int windowY, int& screenX, int& screenY) {
@@ -177,6 +180,12 @@ void DropTextures() {
 void CloseVideo() {
     if (!video.window) return;
     if (!video.hostCursorShown) SDL_ShowCursor(SDL_ENABLE);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(video.window.get(), &w, &h);
+    const Uint32 flags = SDL_GetWindowFlags(video.window.get());
+    const bool windowed =
+        (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) == 0;
+    if (windowed && (w != video.openedW || h != video.openedH)) port::RememberWindowSize(w, h);
     ReleaseAll();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -201,10 +210,18 @@ void GraphicsModeEntered() {
             w = h * 4 / 3;
         }
     }
+    const port::Settings& settings = port::ActiveSettings();
+    if (settings.windowWidth > 0 && settings.windowHeight > 0) {
+        w = settings.windowWidth;
+        h = settings.windowHeight;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     video.window.reset(SDL_CreateWindow("Mega-Brikfall", SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, w, h,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+                                        SDL_WINDOWPOS_CENTERED, w, h, flags));
     if (!video.window) NoDisplay("no display available");
+    video.openedW = w;
+    video.openedH = h;
     SDL_SetWindowMinimumSize(video.window.get(), kWidth, kHeight * 6 / 5);
 
     // No vsync: the core paces the frames itself and must not be held up by the presentation.
