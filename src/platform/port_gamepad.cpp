@@ -106,9 +106,9 @@ double Deflection(int v) {
 
 // Lets go of everything the pad holds down.
 void ReleaseAll(PadMapper& m, std::vector<PadAction>& out) {
-    if (m.direction != PadDirection::None && m.mode != PadMode::Pointer)
-        out.push_back({PadAction::KeyUp, 0, KeyId(SlotDirection)});
+    if (m.directionKey) out.push_back({PadAction::KeyUp, 0, KeyId(SlotDirection)});
     m.direction = PadDirection::None;
+    m.directionKey = false;
     for (int b = PadA; b <= PadBack; ++b)
         if (m.active[static_cast<std::size_t>(b)] &&
             !(m.mode == PadMode::Pointer && (b == PadA || b == PadB)))
@@ -253,10 +253,10 @@ std::vector<PadAction> PadUpdate(PadMapper& m, const PadState& s, PadMode mode,
             d = PadDirection::None;
         }
         if (d != m.direction) {
-            if (m.direction != PadDirection::None)
-                out.push_back({PadAction::KeyUp, 0, KeyId(SlotDirection)});
+            if (m.directionKey) out.push_back({PadAction::KeyUp, 0, KeyId(SlotDirection)});
             m.direction = d;
             const std::uint16_t word = DirectionWord(d, mode, keys);
+            m.directionKey = word != 0;
             if (word != 0) out.push_back({PadAction::KeyDown, word, KeyId(SlotDirection)});
         }
     }

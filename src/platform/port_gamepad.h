@@ -65,7 +65,8 @@ struct PadMapper {
     bool started = false;
     std::array<bool, kPadButtons> latched{}; // held across a change of mode: ignored until let go
     std::array<bool, kPadButtons> active{};
-    PadDirection direction = PadDirection::None; // held as a key
+    PadDirection direction = PadDirection::None;
+    bool directionKey = false; // the direction holds a key down
     bool directionLatched = false;
     std::array<bool, 2> mouseHeld{};
     std::uint64_t lastUs = 0;
