@@ -216,8 +216,8 @@ TEST(Gamepad, WithoutAMouseDriverThePadGivesArrowsEnterAndEsc) {
         std::uint16_t want;
     };
     const Case cases[] = {
-        {port::PadUp, 0x4800},    {port::PadDown, 0x5000},  {port::PadLeft, 0x4B00},
-        {port::PadRight, 0x4D00}, {port::PadA, 0x1C0D},     {port::PadStart, 0x1C0D},
+        {port::PadUp, 0x4800},    {port::PadDown, 0x5000}, {port::PadLeft, 0x4B00},
+        {port::PadRight, 0x4D00}, {port::PadA, 0x1C0D},    {port::PadStart, 0x1C0D},
         {port::PadB, 0x011B},     {port::PadBack, 0x011B},
     };
     EXPECT_EQ(port::PadModeFor(false, false), PadMode::Keys);
@@ -227,7 +227,8 @@ TEST(Gamepad, WithoutAMouseDriverThePadGivesArrowsEnterAndEsc) {
         Pad pad;
         pad.Step(PadMode::Keys, kShippedKeys);
         pad.state.buttons[c.button] = true;
-        EXPECT_EQ(Pressed(pad.Step(PadMode::Keys, kShippedKeys)), std::vector<std::uint16_t>{c.want});
+        EXPECT_EQ(Pressed(pad.Step(PadMode::Keys, kShippedKeys)),
+                  std::vector<std::uint16_t>{c.want});
     }
 }
 

@@ -24,6 +24,7 @@ constexpr double kFullVolume = 0.2 * 32767;
 constexpr double kRampSeconds = 0.001; // on and off without clicks
 constexpr double kBeepHz = 800;
 constexpr double kBeepSeconds = 0.08;
+constexpr double kClickSeconds = 0.008;
 constexpr std::size_t kMaxQueued = 4096;
 constexpr std::size_t kMaxPerBuffer = 64;
 // Tones above this are inaudible and would only alias.
@@ -38,12 +39,13 @@ struct Audio {
     bool tried = false;
     SDL_AudioDeviceID device = 0;
     double rate = kWantedRate;
-    double delayUs = 0; // from a speaker change to the sample that plays it
+    double delayUs = 0;          // from a speaker change to the sample that plays it
     double volume = kFullVolume; // the player's volume setting, fixed when the device opens
 
     std::mutex lock; // guards queue
     std::deque<ToneChange> queue;
     std::atomic<int> beepRequests{0};
+    std::atomic<int> clickRequests{0};
 
     // Audio thread only.
     bool anchored = false;
@@ -112,10 +114,11 @@ void Fill(void*, Uint8* stream, int len) {
         }
     }
 
-    if (audio.beepRequests.exchange(0) > 0) {
+    const bool click = audio.clickRequests.exchange(0) > 0;
+    if (audio.beepRequests.exchange(0) > 0 || click) {
         audio.beepDone = 0;
         audio.beepPhase = 0;
-        audio.beepLength = static_cast<int>(kBeepSeconds * audio.rate);
+        audio.beepLength = static_cast<int>((click ? kClickSeconds : kBeepSeconds) * audio.rate);
     }
     double ramp = audio.volume / (kRampSeconds * audio.rate);
     int beepRamp = std::max(1, static_cast<int>(kRampSeconds * audio.rate));
@@ -194,6 +197,11 @@ void CloseAudio() {
     }
     std::lock_guard<std::mutex> guard(audio.lock);
     audio.queue.clear();
+}
+
+void Click() {
+    OpenAudio();
+    if (audio.device != 0) audio.clickRequests.fetch_add(1);
 }
 
 } // namespace sdlhost

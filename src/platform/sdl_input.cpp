@@ -146,6 +146,10 @@ void KeyDown(const SDL_KeyboardEvent& e) {
         sdlhost::ToggleFullScreen(); // the window's, not the game's
         return;
     }
+    if (sc == SDL_SCANCODE_PRINTSCREEN) {
+        sdlhost::TakeScreenshot(); // the window's, never a key of the game
+        return;
+    }
     if (sc == SDL_SCANCODE_PAUSE && (mod & KMOD_CTRL)) {
         // Ctrl-Break ends the program only while DOS checks for it.
         if (machine::M().breakCheck) throw machine::ProgramExit{1};
