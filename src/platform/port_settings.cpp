@@ -34,10 +34,16 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-// A piece of the file fit for a terminal: a garbled file must not write control codes there.
-std::string Shown(std::string_view s) {
+// Text fit for a terminal: a garbled file must not write control codes there.
+std::string Printable(std::string_view s) {
     std::string out;
-    for (char c : s.substr(0, kMaxShownBytes)) out += (c >= 0x20 && c < 0x7F) ? c : '?';
+    for (char c : s) out += (c >= 0x20 && c < 0x7F) ? c : '?';
+    return out;
+}
+
+// A piece of the file, shortened.
+std::string Shown(std::string_view s) {
+    std::string out = Printable(s.substr(0, kMaxShownBytes));
     if (s.size() > kMaxShownBytes) out += "...";
     return out;
 }
@@ -97,7 +103,7 @@ bool ApplyPair(Settings& s, const std::string& key, std::string_view value, std:
 }
 
 void Warn(const std::string& path, const std::string& what) {
-    std::fprintf(stderr, "brikfall: warning: settings file %s: %s\n", Shown(path).c_str(),
+    std::fprintf(stderr, "brikfall: warning: settings file %s: %s\n", Printable(path).c_str(),
                  what.c_str());
 }
 
