@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 #include <filesystem>
+#include <functional>
 #include <png.h>
 #include <sstream>
 #include <string>
@@ -99,9 +100,11 @@ class WindowDevices : public ::testing::Test {
 
     // The game run in-process on the headless clock, with a pad plugged in at the start.
     HeadlessResult RunWithPad(const std::string& script,
-                              machine::MouseSetup mouse = machine::MouseSetup::Present) {
+                              machine::MouseSetup mouse = machine::MouseSetup::Present,
+                              const std::function<void(const std::string&)>& prepare = {}) {
         HeadlessResult result;
         result.dir = MakeDataDir();
+        if (prepare) prepare(result.dir);
         headless::Options options;
         std::istringstream in(script);
         std::string error;
@@ -258,6 +261,33 @@ TEST_F(WindowDevices, APadPulledOutMidGameLeavesTheKeyboardWorking) {
     ASSERT_EQ(right.size(), 64000u);
     // Had the pad's left stayed held, its repeat would have put the piece back at the wall.
     EXPECT_GT(WellDifferences(right, none), 0);
+}
+
+TEST_F(WindowDevices, AWholeGameWithThePadAloneFromTheMenuToTheScoreTable) {
+    const auto noScores = [](const std::string& dir) { WriteFile(dir + "/BRIKFALL.SCO", ""); };
+    const HeadlessResult run = RunWithPad(
+        kStartByPad +
+            // Down held: pieces drop and score; Back ends the game.
+            "mark down\nwait 3000\nmark release\nmark back\nwait 50\nmark release\nidle\n"
+            // A past the game-over picture; Start accepts the record's name field as it is.
+            "mark a\nwait 50\nmark release\nidle\nshot record\n"
+            "mark start\nwait 50\nmark release\nidle\nshot menu\n"
+            // Back at the menu: the pointer down a line onto HIGH SCORES, and A.
+            "mark down\nwait 150\nmark release\nmark a\nwait 50\nmark release\nidle\n"
+            "shot table\n",
+        machine::MouseSetup::Present, noScores);
+    EXPECT_EQ(run.status, 124) << "still running at the script's end";
+    const std::string scores = ReadFile(run.dir + "/BRIKFALL.SCO");
+    ASSERT_GE(scores.size(), 3u);
+    const std::size_t length = static_cast<std::uint8_t>(scores[0]);
+    const int score = std::stoi(scores.substr(2, length));
+    EXPECT_GT(score, 0);
+    const auto record = ReadVga(run, "record");
+    const auto menu = ReadVga(run, "menu");
+    const auto table = ReadVga(run, "table");
+    ASSERT_EQ(table.size(), 64000u);
+    EXPECT_GT(Differences(record, menu, 0, 0, 319, 199), 0);
+    EXPECT_GT(Differences(menu, table, 0, 0, 319, 199), 0);
 }
 
 TEST_F(WindowDevices, BackLeavesTheMenuAndWithoutAMouseThePadGivesKeys) {
