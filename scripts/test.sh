@@ -9,6 +9,6 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBRIKFALL_SANITIZE=ON
-cmake --build build-asan -j"$jobs" --target brikfall_tests brikfall-headless brikfall
+cmake --build build-asan -j"$jobs" --target brikfall_tests brikfall_window_tests brikfall-headless brikfall
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"

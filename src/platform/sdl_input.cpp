@@ -208,6 +208,8 @@ void ReleaseAllKeys() {
     for (std::size_t id = 0; id < keysDown.size(); ++id)
         if (keysDown.test(id)) machine::KeyRelease(static_cast<int>(id));
     keysDown.reset();
+    // A pad's key too: nothing repeats while the window is in the background.
+    machine::KeyRelease(machine::M().keyboard.heldId);
 }
 
 void MouseAt(int windowX, int windowY) {
