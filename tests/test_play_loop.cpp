@@ -80,7 +80,7 @@ TEST(Random, StaysWithin15Bits) {
 }
 
 TEST(RandomPieceType, DrawsEveryTypeOfTheChosenSetAndNoOther) {
-    for (std::int16_t count : {7, 12, 15}) {
+    for (const std::int16_t count : {std::int16_t{7}, std::int16_t{12}, std::int16_t{15}}) {
         PieceCount = count;
         SeedRandom(99);
         std::set<int> seen;
@@ -228,7 +228,8 @@ TEST_F(PlayKeysTest, ArrowsMoveThePieceUnlessBlocked) {
 
 TEST_F(PlayKeysTest, BuiltInRotateKeysTurnThePiece) {
     const auto start = Shape();
-    for (std::uint16_t key : {0x3920, 0x1C0D, 0x4800}) {
+    for (const std::uint16_t key :
+         {std::uint16_t{0x3920}, std::uint16_t{0x1C0D}, std::uint16_t{0x4800}}) {
         SetPieceShape(CurrentPiece);
         Passes({key});
         EXPECT_NE(Shape(), start) << std::hex << key;

@@ -208,7 +208,7 @@ TEST_F(PlayfieldTest, TurnAgainstAWallPushesThePieceOffIt) {
 TEST_F(PlayfieldTest, RefusedTurnLeavesThePieceWhereItWas) {
     struct Case {
         const char* what;
-        int row;
+        std::int16_t row;
         int obstacleColumn, obstacleRow; // -1: none
         std::int16_t code;
     };

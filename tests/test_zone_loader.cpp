@@ -45,7 +45,8 @@ TEST(LoaderSelection, ArrowKeysMoveWithinTheListedEntries) {
 
 TEST(LoaderSelection, PointerHitsTitleOrRows) {
     const struct {
-        int x, y, hit;
+        std::int16_t x, y;
+        int hit;
     } cases[] = {
         {109, 2, kLoaderLoad},
         {214, 27, kLoaderLoad},

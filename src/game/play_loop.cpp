@@ -26,6 +26,15 @@
 
 namespace {
 
+// Built-in sound and pause keys: NormalizeKey makes "s" and "S" the character 'S' alone, and so on.
+constexpr KeyCode kLetterS = 'S';
+constexpr KeyCode kLetterP = 'P';
+// The next piece is shown left of the well, at this well column and row.
+constexpr std::int16_t kPreviewColumn = -5;
+constexpr std::int16_t kPreviewRow = 1;
+// A new piece starts centred on this well column.
+constexpr std::int16_t kCentreColumn = 8;
+
 bool Matches(KeyCode code, KeyAction action, std::initializer_list<KeyCode> builtIn) {
     const KeyCode entry = KeyTable[static_cast<std::size_t>(action)];
     if (entry != kBuiltInKeys) return code == entry;
@@ -35,7 +44,7 @@ bool Matches(KeyCode code, KeyAction action, std::initializer_list<KeyCode> buil
 }
 
 std::int16_t StartColumn() {
-    return static_cast<std::int16_t>(8 - PieceSize / 2);
+    return static_cast<std::int16_t>(kCentreColumn - PieceSize / 2);
 }
 
 } // namespace
@@ -86,9 +95,9 @@ void SpawnNextPiece(std::int16_t& column, std::int16_t& row) {
     Score += 10;
     NextPiece = RandomPieceType();
     SetPieceShape(kPreviewEraser);
-    ErasePiece(-5, 1);
+    ErasePiece(kPreviewColumn, kPreviewRow);
     SetPieceShape(NextPiece);
-    DrawPiece(-5, 1, NextPiece);
+    DrawPiece(kPreviewColumn, kPreviewRow, NextPiece);
     SetPieceShape(CurrentPiece);
     column = StartColumn();
     row = 0;
@@ -123,10 +132,10 @@ void FallPasses(std::int16_t& column, std::int16_t row) {
             ErasePiece(column, row);
             ++column;
             DrawPiece(column, row, CurrentPiece);
-        } else if (Matches(code, KeySound, {KeyAltS, 0x53})) {
+        } else if (Matches(code, KeySound, {KeyAltS, kLetterS})) {
             SoundOn = SoundOn ? 0 : 1;
             SoundBox();
-        } else if (Matches(code, KeyPause, {0x50})) {
+        } else if (Matches(code, KeyPause, {kLetterP})) {
             PauseBox();
         } else if (code == KeyEsc) {
             GameOver = 1;
@@ -149,7 +158,7 @@ void PlayGame() {
     CurrentPiece = RandomPieceType();
     NextPiece = RandomPieceType();
     SetPieceShape(NextPiece);
-    DrawPiece(-5, 1, NextPiece);
+    DrawPiece(kPreviewColumn, kPreviewRow, NextPiece);
     SetPieceShape(CurrentPiece);
     DrawPanel();
     std::int16_t column = StartColumn();

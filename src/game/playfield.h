@@ -8,8 +8,10 @@ constexpr int kWellColumns = 17;
 constexpr int kWellRows = 21;
 // Column by column: the cell of column c, row r is element c * 21 + r.
 extern std::array<std::int16_t, kWellColumns * kWellRows> Playfield;
+// The current piece's shape: 1 where the piece has a cell, 0 elsewhere; playfield.cpp
+// (SetPieceShape).
 extern std::array<std::array<std::int16_t, 4>, 4> PieceBox; // [column offset][row offset]
-extern std::int16_t PieceSize;
+extern std::int16_t PieceSize; // side of the used square of PieceBox, 1..4; playfield.cpp
 
 constexpr std::int16_t kEmptyCell = -1;
 constexpr std::int16_t kAppleCell = 100;

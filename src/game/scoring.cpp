@@ -76,6 +76,8 @@ void ClearRow(std::int16_t row) {
     ++Lines;
     Score += 100;
     if (Lines % 5 == 0) {
+        // Intended: level 10 falls back to 0 (slow again), and cells on screen keep their old
+        // pictures until they are redrawn.
         PictureSet = PictureSet < 8 ? static_cast<std::int16_t>(PictureSet + 1) : 0;
         Level = Level < 10 ? static_cast<std::int16_t>(Level + 1) : 0;
     }
@@ -148,6 +150,8 @@ void ZoneBonus() {
         ++top;
     }
 
+    // Seconds runs one ahead of the TIME shown. Intended: a zone finished before TIME first
+    // stepped wraps to 65535 and pays no bonus.
     --Seconds;
     const std::uint16_t bonus = Seconds < 100 ? static_cast<std::uint16_t>(100 - Seconds) : 0;
 
@@ -156,6 +160,7 @@ void ZoneBonus() {
             SpeakerTone(static_cast<std::uint16_t>(c * 50));
             DrawCell(static_cast<std::int16_t>(c), static_cast<std::int16_t>(row), 1);
         }
+        // Intended: from row 4 on the tone wraps round 16 bits to a pitch beyond hearing.
         SpeakerTone(static_cast<std::uint16_t>(1000 - row * 320));
         Score += bonus;
         FlushKeys();

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+// Apple blink pacing: polling passes since the last colour step (steps at 10); 0 at program
+// start, never reset by a game; scoring.cpp.
 extern std::uint16_t BlinkCount;
 
 void ClearFullRows();

@@ -13,8 +13,9 @@ struct Viewport {
     std::uint8_t colour = 15;
 };
 
-extern std::array<Viewport, 4> Viewports;
-extern std::uint8_t CurrentViewport;
+extern std::array<Viewport, 4> Viewports; // clipping slots; framebuffer.cpp, line_drawing.cpp
+extern std::uint8_t CurrentViewport;      // slot in use (taken modulo 4); framebuffer.cpp,
+                                          // game_screen.cpp
 
 void InitGraphics();
 // Returns 0 when stored, 1 when the slot is outside 0..3.

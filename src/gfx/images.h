@@ -20,8 +20,9 @@ struct ImageBlock {
 
 constexpr int kPictureSets = 9;
 constexpr int kBlockPictures = 15;
+// Pictures loaded once at start-up and kept; images.cpp.
 extern std::array<std::array<ImageBlock, kBlockPictures>, kPictureSets> blockpic;
-extern int ImageScale;
+extern int ImageScale; // 2: PutImage draws at double size, else 0; zone_designer.cpp
 extern ImageBlock TitlePic;
 extern ImageBlock ApplePic;
 

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <span>
 
-// 256 entries of red, green, blue, intensities 0..63.
+// 256 entries of red, green, blue, intensities 0..63: the colours the fades return to;
+// palette.cpp.
 extern std::array<std::uint8_t, 768> WorkPalette;
 
 void LoadPalette();

@@ -10,8 +10,8 @@ struct TextWindow {
     std::uint8_t cursorColumn = 1, cursorRow = 1;
 };
 
-extern std::array<TextWindow, 4> TextWindows;
-extern std::uint8_t CurrentWindow;
+extern std::array<TextWindow, 4> TextWindows; // text-mode window slots; text_console.cpp
+extern std::uint8_t CurrentWindow;            // slot in use (taken modulo 4); text_console.cpp
 
 void InitTextWindows();
 void SetTextMode();

@@ -26,8 +26,8 @@ constexpr KeyCode KeyCtrlLeft = 0x7300;
 constexpr KeyCode KeyCtrlRight = 0x7400;
 constexpr KeyCode KeyAltS = 0x1F00;
 
-extern bool MouseAvailable;
-extern bool MouseVisible;
+extern bool MouseAvailable; // a mouse driver answered at start-up; main.cpp (MouseInit)
+extern bool MouseVisible;   // the pointer is shown now; input.cpp (MouseShow, MouseHide)
 extern std::int16_t MouseX; // last known pointer position, screen pixels
 extern std::int16_t MouseY;
 

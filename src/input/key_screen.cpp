@@ -36,8 +36,8 @@ std::string KeyName(KeyCode code) {
     }
     for (const auto& k : kSpecialKeys)
         if (k.code == code) return k.name;
-    if (ch == 8) return "BACKSPACE";
-    if (ch == 32) return "SPACE BAR";
+    if (ch == '\b') return "BACKSPACE";
+    if (ch == ' ') return "SPACE BAR";
     return {};
 }
 

@@ -36,6 +36,7 @@ void SaveKeys() {
         bytes[2 * i] = static_cast<std::uint8_t>(KeyTable[i] & 0xFF);
         bytes[2 * i + 1] = static_cast<std::uint8_t>(KeyTable[i] >> 8);
     }
+    // Spelled right here, unlike the score file's "Writting": both are the game's own texts.
     if (!DosReplaceFile(kKeyFile, bytes)) FileError(kKeyFile, "Writing");
     PrintFnt(20, 180, "KEYS SELECTED HAVE BEEN SAVED");
     WaitInput();

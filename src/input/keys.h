@@ -8,6 +8,8 @@
 constexpr KeyCode kBuiltInKeys = 9999; // the action's built-in keys apply
 enum KeyAction { KeyMoveLeft, KeyMoveRight, KeyRotate, KeyDrop, KeySound, KeyPause };
 
+// The playing keys by KeyAction; kBuiltInKeys for an action's built-in keys. keys.cpp (key
+// file), key_screen.cpp (redefinition).
 extern std::array<KeyCode, 6> KeyTable;
 
 void LoadKeys();

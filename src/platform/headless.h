@@ -46,9 +46,9 @@ struct Options {
 
 // A fresh machine and virtual clock for a run with these options.
 void Configure(const Options& options);
-// Runs the game with the argument (empty for none); returns its exit status, or 124 when the
-// script was used up or the time limit passed while it still ran.
-int Run(const std::string& argument);
+// Runs the game's entry point with the argument (empty for none); returns its exit status, or
+// 124 when the script was used up or the time limit passed while it still ran.
+int Run(machine::ProgramEntry entry, const std::string& argument);
 
 // Speaker changes of the run: virtual milliseconds and frequency (0 for off).
 const std::vector<std::pair<std::uint64_t, std::uint16_t>>& SoundLog();

@@ -96,10 +96,10 @@ void Configure(const Options& options) {
     machine::M().mouse.setup = options.mouse;
 }
 
-int Run(const std::string& argument) {
+int Run(machine::ProgramEntry entry, const std::string& argument) {
     std::string arg0 = "brikfall", arg1 = argument;
     char* argv[3] = {arg0.data(), argument.empty() ? nullptr : arg1.data(), nullptr};
-    return machine::RunProgram(argument.empty() ? 1 : 2, argv);
+    return machine::RunProgram(argument.empty() ? 1 : 2, argv, entry);
 }
 
 const std::vector<std::pair<std::uint64_t, std::uint16_t>>& SoundLog() {

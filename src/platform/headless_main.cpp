@@ -1,5 +1,6 @@
 // brikfall-headless: runs the game on the emulated PC without a window, from a script.
 #include "platform/headless.h"
+#include "shell/main.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,7 +76,7 @@ int main(int argc, char* argv[]) {
         }
     }
     headless::Configure(options);
-    const int status = headless::Run(argument);
+    const int status = headless::Run(BrikfallMain, argument);
     if (!soundLog.empty()) {
         std::ofstream out(soundLog);
         for (const auto& [ms, hz] : headless::SoundLog()) out << ms << ' ' << hz << '\n';

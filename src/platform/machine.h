@@ -1,6 +1,8 @@
 // The emulated PC behind pc.h and mouse.h: its memory, registers and devices. Shared by the
 // window and the headless front-ends, which feed it events (keys, mouse) and show its screen.
-// Nothing outside src/platform includes this header.
+// Who may include it: src/platform, the front-ends' main, tests and benchmarks. Game code
+// (src/shell, game, gfx, text, input, scores, zones) sees the machine only through pc.h and
+// mouse.h; scripts/check_layers.sh enforces that.
 #pragma once
 
 #include <array>
@@ -104,9 +106,13 @@ inline std::uint8_t DacTo8(std::uint8_t v) {
 std::string TextScreenForTerminal(bool colour);
 std::string Cp437ToUtf8(std::uint8_t c);
 
+// The game's entry point (BrikfallMain), handed in by the front-end's main so that the machine
+// library needs nothing of the game.
+using ProgramEntry = int (*)(int argc, char* argv[]);
+
 // Runs the game's entry point and ends it as DosExit does: closes the host, prints the text
 // screen when text mode was entered, and gives the exit status. Both front-ends' main call it.
-int RunProgram(int argc, char* argv[]);
+int RunProgram(int argc, char* argv[], ProgramEntry entry);
 
 // Thrown by DosExit and by the front-ends' quit requests; the front-end's main catches it.
 struct ProgramExit {

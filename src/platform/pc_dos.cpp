@@ -2,7 +2,6 @@
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
-#include "shell/main.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -163,10 +162,10 @@ void DosExit(int status) {
 
 namespace machine {
 
-int RunProgram(int argc, char* argv[]) {
+int RunProgram(int argc, char* argv[], ProgramEntry entry) {
     int status = 0;
     try {
-        BrikfallMain(argc, argv);
+        entry(argc, argv);
     } catch (const ProgramExit& e) {
         status = e.status;
     }

@@ -155,7 +155,7 @@ std::string TextScreenForTerminal(bool colour) {
     for (int row = 0; row < kTextRows; ++row) {
         int end = kTextColumns;
         while (end > 0) {
-            const std::uint8_t ch = TextCell(row, end - 1) & 0xFF;
+            const auto ch = static_cast<std::uint8_t>(TextCell(row, end - 1) & 0xFF);
             if (ch != ' ' && ch != 0 && ch != 255) break;
             --end;
         }

@@ -171,7 +171,7 @@ void KeyDown(const SDL_KeyboardEvent& e) {
     std::uint16_t word = pckeys::KeyWord(scan, modifiers);
     bool mainBlock = scan < 0x47 || scan == 0x56;
     if (mainBlock && (modifiers & (pckeys::kCtrl | pckeys::kAlt)) == 0) {
-        std::uint8_t c = word & 0xFF;
+        const auto c = static_cast<std::uint8_t>(word & 0xFF);
         if (word != 0 && c >= 0x20 && c < 0x7F) {
             FlushPending();
             pending = PendingKey{word, word, sc, scan != 0x39, (modifiers & pckeys::kShift) != 0};

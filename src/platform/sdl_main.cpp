@@ -3,6 +3,7 @@
 #include "platform/port_options.h"
 #include "platform/port_settings.h"
 #include "platform/sdl_host.h"
+#include "shell/main.h"
 
 #include <array>
 #include <cstdio>
@@ -63,5 +64,5 @@ int main(int argc, char* argv[]) {
     setenv("BRIKFALL_PRESENT", port::ActiveSettings().present.c_str(), 0);
     std::vector<char*> gameArgv = port::GameArgv(args);
     sdlhost::InstallSignalHandlers();
-    return machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data());
+    return machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data(), BrikfallMain);
 }

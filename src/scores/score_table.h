@@ -12,6 +12,7 @@ struct HighScore {
     std::int16_t set = 0;        // block set 0..2
 };
 
+// Best first; scores.cpp (score file), score_screens.cpp (a new record).
 extern std::array<HighScore, 10> HighScoreTable;
 
 // The place a new score takes (ties go below), or -1 when it beats no entry.

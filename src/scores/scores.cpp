@@ -82,6 +82,7 @@ void WriteScores() {
         PutWord(bytes, static_cast<std::uint16_t>(entry.set));
     }
     // Replaced as a whole, so that a failed write leaves the old table intact.
+    // "Writting" is the game's own spelling here (the key file's report says "Writing"): intended.
     if (!DosReplaceFile(kScoreFile, bytes)) FileError(kScoreFile, "Writting");
 }
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-// The unit of the fall speed, measured once at start-up.
+// The unit of the fall speed in polling passes, measured once at start-up; command_line.cpp.
 extern std::int16_t DelayUnit;
 
 // 1 when the speed report is wanted; does not return for the help and version switches.

@@ -51,21 +51,6 @@ void DrawPieceSetScreen() {
     PrintFnt(60, 93, "#221p1.- #56pSTANDARD\n#221p2.- #56pEXTENDED   \n#221p3.- #56pPROFESSIONAL");
 }
 
-void StartGame(int set) {
-    static constexpr std::int16_t kPieceCounts[3] = {7, 12, 15};
-    ZoneIndex = 0;
-    Score = 0;
-    Lines = 0;
-    Blocks = 1;
-    Level = 0;
-    PictureSet = 8;
-    ApplePresent = 0;
-    GameOver = 0;
-    PieceCount = kPieceCounts[set - 1];
-    BlockSet = static_cast<std::int16_t>(set);
-    WellLeft = static_cast<std::int16_t>(220 - (WellWidth / 2) * 9);
-}
-
 } // namespace
 
 void DrawTitleScreen() {
@@ -140,8 +125,7 @@ void MainMenu() {
                 }
                 const long zone = std::strtol(text, nullptr, 10);
                 if (zone < 1 || zone > 10) continue;
-                StartGame(set);
-                ZoneIndex = static_cast<std::int16_t>(zone - 1);
+                ResetGame(static_cast<std::int16_t>(set), static_cast<std::int16_t>(zone - 1));
                 FadeOut(0);
                 return;
             }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+// Typing inserts (true) or overwrites (false); toggled by Ins in fields.cpp, kept between fields.
 extern bool InsertMode;
 
 // Edits buffer (at least length + 1 bytes) in a field of length cells; endKey gets 0x1C0D when

@@ -13,13 +13,16 @@ struct FontRecord {
     std::int16_t height = 0;
 };
 
-extern FontRecord GameFont; // the program's one font
-extern FontRecord* CurrentFont;
-extern std::int16_t FntColor;
-extern std::int16_t FntBack;
-extern std::uint8_t FntColorBase;
-extern std::int8_t FntCharSpacing;
-extern std::int8_t FntLineSpacing;
+// Font state: global and persistent, each screen sets what it needs before it prints.
+extern FontRecord GameFont;        // the program's one font; font.cpp (LoadFnt)
+extern FontRecord* CurrentFont;    // the font PutFntChar draws with; font.cpp (SelectFnt)
+extern std::int16_t FntColor;      // text colour: a glyph's colour index shifts by FntColor -
+                                   // FntColorBase; font.cpp (SetFntColor, "#Np" codes)
+extern std::int16_t FntBack;       // background colour, its low 8 bits painted (-2 paints 254);
+                                   // font.cpp (SetFntBack, "#Nc" codes)
+extern std::uint8_t FntColorBase;  // the glyphs' own base colour, 56; main.cpp at start-up
+extern std::int8_t FntCharSpacing; // extra pixels between characters; each screen sets it
+extern std::int8_t FntLineSpacing; // extra pixels between lines; each screen sets it
 
 void LoadFnt(const char* name, FontRecord& fs);
 void defaultfont_vars(FontRecord& fs);

@@ -24,9 +24,9 @@ std::int16_t PrintFnt(std::int16_t x, std::int16_t y, const char* format, ...) {
     std::size_t i = 0;
     while (buffer[i] != '\0') {
         const auto c = static_cast<unsigned char>(buffer[i++]);
-        if (c == 7) {
+        if (c == '\a') {
             DosWriteStdout("\a");
-        } else if (c == 10 || c == 13) {
+        } else if (c == '\n' || c == '\r') {
             penX = x;
             penY += lineAdvance;
         } else if (c == '#') {

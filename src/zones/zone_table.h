@@ -10,9 +10,11 @@ constexpr int kZoneRows = 10;
 constexpr int kZoneColumns = 15;
 using Zone = std::array<std::array<std::int16_t, kZoneColumns>, kZoneRows>; // [row][cell]
 
-extern std::array<Zone, kMaxZones> ZoneTable;
-extern std::int16_t ZoneCount;
-extern std::int16_t EditZone;
+extern std::array<Zone, kMaxZones> ZoneTable; // the zones in play; zone_table.cpp (zone files),
+                                              // zone_edit.cpp (the designer's stores)
+extern std::int16_t ZoneCount; // zones in ZoneTable, 0..kMaxZones; zone_table.cpp, zone_edit.cpp
+extern std::int16_t EditZone;  // zone slot the designer edits, 0-based; zone_table.cpp,
+                               // zone_edit.cpp, zone_designer.cpp
 
 // One zone file of the current directory as the loader lists it.
 struct ZoneFileEntry {
@@ -25,7 +27,7 @@ struct ZoneFileListing {
     std::int16_t count = 0;
     std::array<ZoneFileEntry, kMaxZoneFiles> entries{};
 };
-extern ZoneFileListing ZoneFileList;
+extern ZoneFileListing ZoneFileList; // zone files found for the loader; zone_table.cpp
 
 void LoadZoneFile(const char* name);
 int ScanZoneFiles(const char* pattern);

@@ -4,6 +4,7 @@
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/sdl_host.h"
+#include "shell/main.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,7 @@ class WindowDevices : public ::testing::Test {
         fs::current_path(result.dir);
         headless::Configure(options);
         pad.Plug();
-        result.status = headless::Run("");
+        result.status = headless::Run(BrikfallMain, "");
         sdlhost::PadStop();
         pad.Unplug();
         fs::current_path(previous);
