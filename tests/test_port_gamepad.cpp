@@ -2,8 +2,8 @@
 // game, the pointer outside one, and the arrows without a mouse driver.
 #include "platform/headless.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/port_gamepad.h"
-#include "platform/port_hints.h"
 
 #include <gtest/gtest.h>
 
@@ -235,8 +235,8 @@ TEST(Gamepad, WithoutAMouseDriverThePadGivesArrowsEnterAndEsc) {
 // Through the emulated PC: the key the pad holds repeats as a held key does.
 TEST(Gamepad, AHeldDirectionRepeatsAtTheKeyboardsRate) {
     headless::Configure(headless::Options{});
-    port::HintPlayingKeys(kShippedKeys);
-    port::HintInGame(true);
+    HintPlayingKeys(kShippedKeys);
+    HintInGame(true);
     port::PadFeed({}, headless::VirtualNowUs()); // the pad as it is found
     port::PadState left;
     left.buttons[port::PadLeft] = true;

@@ -13,7 +13,6 @@
 #include "input/input.h"
 #include "input/keys.h"
 #include "platform/pc.h"
-#include "platform/port_hints.h"
 #include "scores/scores.h"
 #include "shell/command_line.h"
 #include "shell/menu.h"
@@ -147,7 +146,7 @@ void FallPasses(std::int16_t& column, std::int16_t row) {
 void PlayGame() {
     ReadScores();
     MainMenu();
-    port::HintInGame(true);
+    HintInGame(true);
     DrawGameScreen();
     SetupZone();
     FadeIn(30);
@@ -184,7 +183,7 @@ void PlayGame() {
         }
     }
 
-    port::HintInGame(false);
+    HintInGame(false);
     ClockDelay(700);
     FlushKeys();
     GameOverPicture();

@@ -3,7 +3,6 @@
 #include "gfx/palette.h"
 #include "input/keys.h"
 #include "platform/pc.h"
-#include "platform/port_hints.h"
 #include "text/print_fnt.h"
 
 #include <cctype>
@@ -66,7 +65,7 @@ void RedefineKeys() {
             break;
         }
     }
-    port::HintPlayingKeys(KeyTable);
+    HintPlayingKeys(KeyTable);
     PrintFnt(135, 140, "#80pDONE!");
     PrintFnt(30, 155, "DO YOU WANT TO SAVE THESE\nKEYS FOR FUTURE USE [Y/N]?");
     for (;;) {

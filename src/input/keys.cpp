@@ -3,7 +3,6 @@
 
 #include "gfx/fatal.h"
 #include "platform/pc.h"
-#include "platform/port_hints.h"
 #include "text/print_fnt.h"
 
 #include <memory>
@@ -27,7 +26,7 @@ void LoadKeys() {
         else
             KeyTable[i] = kBuiltInKeys;
     }
-    port::HintPlayingKeys(KeyTable);
+    HintPlayingKeys(KeyTable);
 }
 
 void SaveKeys() {

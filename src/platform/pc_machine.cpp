@@ -2,8 +2,8 @@
 // game and shows its screen.
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/port_gamepad.h"
-#include "platform/port_hints.h"
 
 #include <algorithm>
 #include <cstring>
@@ -42,7 +42,7 @@ State& M() {
 
 void Reset() {
     gState = State{};
-    port::HintInGame(false);
+    HintInGame(false);
     port::PadReset();
 }
 

@@ -1,12 +1,11 @@
 // The game's hints to the platform, kept for the devices that ask.
 #include "platform/port_hints.h"
+#include "platform/pc.h"
 
 #include <algorithm>
 
-namespace port {
-
 namespace {
-GameHints gHints;
+port::GameHints gHints;
 } // namespace
 
 void HintPlayingKeys(std::span<const std::uint16_t, 6> keys) {
@@ -16,6 +15,8 @@ void HintPlayingKeys(std::span<const std::uint16_t, 6> keys) {
 void HintInGame(bool playing) {
     gHints.inGame = playing;
 }
+
+namespace port {
 
 const GameHints& Hints() {
     return gHints;
