@@ -37,7 +37,7 @@ void run_build(const std::string& src_dir, const std::string& out_dir) {
         write_bytes((out / name).string(), bytes);
     };
 
-    const auto pal = palette_file_bytes(vga_palette());
+    const auto pal = palette_file_bytes(read_palette_source((src / "palette.txt").string()));
     emit("BRIKFALL.PAL", Bytes(pal.begin(), pal.end()));
     emit("BRIKFALL.FNT", encode_font(read_font_source((src / "font.txt").string())));
     emit("SQZ001.VKT", encode_drawing(read_drawing_source((src / "drawing.txt").string())));

@@ -1,63 +1,159 @@
 #include "palette.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
 namespace {
 
-// One run of 24 hues around the colour wheel, going blue -> magenta -> red -> yellow -> green
-// -> cyan -> back towards blue, with the five levels lo..hi of the ramp.
-void hue_run(Palette& pal, int first, std::array<std::uint8_t, 5> lv) {
-    const std::uint8_t lo = lv[0], hi = lv[4];
-    // Each sixth of the wheel moves one component over the five levels.
-    for (int i = 0; i < 24; ++i) {
-        const int seg = i / 4, k = i % 4;
-        Rgb c;
-        switch (seg) {
-        case 0: c = {lv[k], lo, hi}; break;      // blue, red rising
-        case 1: c = {hi, lo, lv[4 - k]}; break;  // magenta, blue falling
-        case 2: c = {hi, lv[k], lo}; break;      // red, green rising
-        case 3: c = {lv[4 - k], hi, lo}; break;  // yellow, red falling
-        case 4: c = {lo, hi, lv[k]}; break;      // green, blue rising
-        default: c = {lo, lv[4 - k], hi}; break; // cyan, green falling
-        }
-        pal[first + i] = c;
+using Colour = std::array<double, 3>; // unrounded 6-bit intensities
+
+double channel_linear(double level8) {
+    const double s = level8 / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+}
+
+double luminance(const Colour& c) {
+    auto lin = [](double v) { return channel_linear(std::min(255.0, v * 255.0 / 63.0)); };
+    return 0.2126 * lin(c[0]) + 0.7152 * lin(c[1]) + 0.0722 * lin(c[2]);
+}
+
+// t < 0 darkens towards black, t > 0 lightens towards white, by |t| of the way.
+Colour mix(const Colour& c, double t) {
+    Colour out{};
+    for (int i = 0; i < 3; ++i) out[i] = t < 0 ? c[i] * (1.0 + t) : c[i] + (63.0 - c[i]) * t;
+    return out;
+}
+
+// Lightening and darkening keep the hue, so the colour's own hue is found at any luminance.
+Colour at_luminance(const Colour& c, double target) {
+    double lo = -1.0, hi = 1.0;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = (lo + hi) / 2;
+        if (luminance(mix(c, mid)) < target)
+            lo = mid;
+        else
+            hi = mid;
     }
+    return mix(c, (lo + hi) / 2);
+}
+
+struct Reader {
+    std::string path;
+    int line = 0;
+    [[noreturn]] void fail(const std::string& msg) const {
+        throw std::runtime_error(path + ":" + std::to_string(line) + ": " + msg);
+    }
+    int number(const std::string& word, int lo, int hi) const {
+        std::size_t used = 0;
+        int v = 0;
+        try {
+            v = std::stoi(word, &used, 10);
+        } catch (const std::logic_error&) {
+            fail("not a number: " + word);
+        }
+        if (used != word.size() || v < lo || v > hi)
+            fail(word + " is not a number from " + std::to_string(lo) + " to " +
+                 std::to_string(hi));
+        return v;
+    }
+    double fraction(const std::string& word) const {
+        std::size_t used = 0;
+        double v = 0;
+        try {
+            v = std::stod(word, &used);
+        } catch (const std::logic_error&) {
+            fail("not a number: " + word);
+        }
+        if (used != word.size() || !(v >= 0.0 && v <= 100.0)) fail("not a number: " + word);
+        return v;
+    }
+};
+
+Colour stop_colour(const Reader& r, const std::map<std::string, Colour>& names,
+                   const std::string& tok) {
+    auto named = [&](const std::string& name) {
+        const auto it = names.find(name);
+        if (it == names.end()) r.fail("no colour named " + name);
+        return it->second;
+    };
+    if (tok.find(',') != std::string::npos) {
+        std::vector<std::string> parts;
+        std::stringstream s(tok);
+        for (std::string p; std::getline(s, p, ',');) parts.push_back(p);
+        if (parts.size() != 3) r.fail("colour " + tok + " needs three intensities");
+        return {double(r.number(parts[0], 0, 63)), double(r.number(parts[1], 0, 63)),
+                double(r.number(parts[2], 0, 63))};
+    }
+    const std::size_t op = tok.find_first_of("@+-");
+    if (op == std::string::npos) return named(tok);
+    const Colour c = named(tok.substr(0, op));
+    const double arg = r.fraction(tok.substr(op + 1));
+    if (tok[op] == '@') {
+        if (arg > 1.0) r.fail("a luminance is from 0 to 1: " + tok);
+        return at_luminance(c, arg);
+    }
+    if (arg > 100.0) r.fail("a share is from 0 to 100 percent: " + tok);
+    return mix(c, tok[op] == '+' ? arg / 100.0 : -arg / 100.0);
 }
 
 } // namespace
 
-Palette vga_palette() {
+Palette read_palette_source(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot open " + path);
+    Reader r{path};
+    std::map<std::string, Colour> names;
+    std::array<bool, 256> given{};
     Palette pal{};
-    // The sixteen text-mode colours.
-    static constexpr std::array<Rgb, 16> ega{{{0, 0, 0},
-                                              {0, 0, 42},
-                                              {0, 42, 0},
-                                              {0, 42, 42},
-                                              {42, 0, 0},
-                                              {42, 0, 42},
-                                              {42, 21, 0},
-                                              {42, 42, 42},
-                                              {21, 21, 21},
-                                              {21, 21, 63},
-                                              {21, 63, 21},
-                                              {21, 63, 63},
-                                              {63, 21, 21},
-                                              {63, 21, 63},
-                                              {63, 63, 21},
-                                              {63, 63, 63}}};
-    for (int i = 0; i < 16; ++i) pal[i] = ega[i];
-    static constexpr std::array<std::uint8_t, 16> grey{0,  5,  8,  11, 14, 17, 20, 24,
-                                                       28, 32, 36, 40, 45, 50, 56, 63};
-    for (int i = 0; i < 16; ++i) pal[16 + i] = {grey[i], grey[i], grey[i]};
-    // Three intensities, each in three saturations.
-    hue_run(pal, 32, {0, 16, 31, 47, 63});
-    hue_run(pal, 56, {31, 39, 47, 55, 63});
-    hue_run(pal, 80, {45, 49, 54, 58, 63});
-    hue_run(pal, 104, {0, 7, 14, 21, 28});
-    hue_run(pal, 128, {14, 17, 21, 24, 28});
-    hue_run(pal, 152, {20, 22, 24, 26, 28});
-    hue_run(pal, 176, {0, 4, 8, 12, 16});
-    hue_run(pal, 200, {8, 10, 12, 14, 16});
-    hue_run(pal, 224, {11, 12, 13, 15, 16});
-    // 248..255 stay black.
+    for (std::string text; std::getline(in, text);) {
+        ++r.line;
+        std::istringstream s(text.substr(0, text.find(';')));
+        std::vector<std::string> w;
+        for (std::string t; s >> t;) w.push_back(t);
+        if (w.empty()) continue;
+        if (w[0] == "colour") {
+            if (w.size() != 5) r.fail("colour NAME R G B");
+            names[w[1]] = {double(r.number(w[2], 0, 63)), double(r.number(w[3], 0, 63)),
+                           double(r.number(w[4], 0, 63))};
+            continue;
+        }
+        const std::size_t dash = w[0].find('-');
+        const int first = r.number(w[0].substr(0, dash), 0, 255);
+        const int last =
+            dash == std::string::npos ? first : r.number(w[0].substr(dash + 1), 0, 255);
+        std::size_t k = 1;
+        if (k < w.size() && w[k].back() == ':') ++k; // a ramp's name, for the art scripts
+        if (last < first || k == w.size()) r.fail("entries FIRST[-LAST] then one or more colours");
+        std::vector<Colour> stops;
+        for (; k < w.size(); ++k) stops.push_back(stop_colour(r, names, w[k]));
+        const int count = last - first + 1;
+        for (int i = 0; i < count; ++i) {
+            Colour c = stops[0];
+            if (stops.size() > 1 && count > 1) {
+                const double pos = double(i) * double(stops.size() - 1) / double(count - 1);
+                const std::size_t j = std::min(static_cast<std::size_t>(pos), stops.size() - 2);
+                const double t = pos - double(j);
+                for (int ch = 0; ch < 3; ++ch)
+                    c[ch] = stops[j][ch] + (stops[j + 1][ch] - stops[j][ch]) * t;
+            }
+            const int e = first + i;
+            if (given[e]) r.fail("entry " + std::to_string(e) + " is given twice");
+            given[e] = true;
+            auto level = [](double v) {
+                return static_cast<std::uint8_t>(std::clamp(std::floor(v + 0.5), 0.0, 63.0));
+            };
+            pal[e] = {level(c[0]), level(c[1]), level(c[2])};
+        }
+    }
+    for (int e = 0; e < 256; ++e)
+        if (!given[e])
+            throw std::runtime_error(path + ": entry " + std::to_string(e) + " has no colour");
     return pal;
 }
 

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 struct Rgb {
     std::uint8_t r = 0, g = 0, b = 0; // 6-bit intensities 0..63
@@ -10,8 +11,10 @@ struct Rgb {
 
 using Palette = std::array<Rgb, 256>;
 
-// The mode 13h power-on palette: the screens pick their colour numbers from this layout.
-Palette vga_palette();
+// Builds the palette from its rules (data/palette.txt): named colours and runs of entries
+// through them. Throws std::runtime_error naming the file and line of a fault, and when an
+// entry is left without a colour or given two.
+Palette read_palette_source(const std::string& path);
 
 // File order is green, blue, red per entry.
 std::array<std::uint8_t, 768> palette_file_bytes(const Palette& pal);

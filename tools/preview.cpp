@@ -223,6 +223,114 @@ void drawing_sheet(const GameData& d, const fs::path& out) {
     save_png(g, d.pal, 3, (out / "drawing_-60_90.png").string());
 }
 
+// A caption in a framed box, as the screens' buttons and questions draw it.
+void box_text(Canvas& c, const GameData& d, int x, int y, const std::string& text, int fill,
+              int frame, int ink) {
+    c.panel3d(x, y, (static_cast<int>(text.size()) + 1) * 10 + 4, 24, fill, frame, 1, 5);
+    std::string coded = "#";
+    coded += std::to_string(fill);
+    coded += "c#";
+    coded += std::to_string(ink);
+    coded += "p";
+    coded += text;
+    c.print(d.font, x + 8, y + 7, coded);
+}
+
+void key_screen(const GameData& d, const fs::path& out) {
+    Canvas c(320, 200, 0);
+    c.print(d.font, 90, 9, "#0c#32p_____________");
+    c.print(d.font, 90, 5, "MEGA-BRIKFALL");
+    c.print(d.font, 90, 25, "#24pREDEFINE KEYS");
+    static constexpr std::array<std::pair<const char*, const char*>, 6> rows{
+        {{"MOVE LEFT....:", "LEFT KEY"},
+         {"MOVE RIGHT...:", "RIGHT KEY"},
+         {"ROTATE BLOCK.:", "UP KEY"},
+         {"MOVE DOWN....:", "SPACE BAR"},
+         {"SOUND ON/OFF.:", "S"},
+         {"PAUSE GAME...:", "P"}}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const int y = 60 + 13 * static_cast<int>(i);
+        c.print(d.font, 2, y, std::string("#66pKEY TO#67p"));
+        c.print(d.font, 70, y, rows[i].first);
+        c.print(d.font, 208, y, std::string("#224p") + rows[i].second);
+    }
+    c.print(d.font, 135, 140, "#80pDONE!");
+    c.print(d.font, 30, 155, "DO YOU WANT TO SAVE THESE\nKEYS FOR FUTURE USE [Y/N]?");
+    save_png(c, d.pal, 3, (out / "keys.png").string());
+}
+
+void loader_screen(const GameData& d, const fs::path& out) {
+    Canvas c(320, 200, 0);
+    box_text(c, d, 110, 3, "LOAD ZONE", 15, 56, 37);
+    c.panel3d(15, 30, 290, 160, 52, 229, 1, 5);
+    c.print(d.font, 24, 43, "#52c#205p________ ___   ________ ___");
+    c.print(d.font, 24, 39, "  NAME    ##      NAME    ##");
+    for (std::size_t k = 0; k < d.zone_files.size() && k < 20; ++k) {
+        const int x = k < 10 ? 24 : 176, y = 61 + 12 * static_cast<int>(k % 10);
+        const auto& [name, zones] = d.zone_files[k];
+        const std::string count = std::to_string(zones.size());
+        const std::string ink = k == 1 ? "#43p" : "#238p";
+        c.print(d.font, x, y, ink + name);
+        c.print(d.font, x + 91 + 10 * (3 - static_cast<int>(count.size())), y,
+                (k == 1 ? "#43p" : "#104p") + count);
+    }
+    if (d.zone_files.size() > 1) c.blit(d.picture("SL-"), 147, 73);
+    c.print(d.font, 1, 175, "#80pPRESS ANY KEY TO GO BACK");
+    save_png(c, d.pal, 3, (out / "loader.png").string());
+}
+
+void designer_screen(const GameData& d, const fs::path& out) {
+    Canvas c(320, 200, 0);
+    c.blit(d.picture("P_ARROW"), 210, 142);
+    c.blit(d.picture("N_ARROW"), 240, 142);
+    c.panel3d(45, 0, 152, 197, 0, 224, 1, 5);
+    const auto& set = d.blocks[8];
+    for (int i = 0; i < 15; ++i) {
+        const int col = i < 10 ? 1 : 3, row = i < 10 ? 2 * i : 2 * (i - 10);
+        if (i < 10)
+            c.panel3d(3, 18 * row / 2 + 8, 19, 17, 0, 15, 0, 1);
+        else
+            c.panel3d(22, 18 * (row / 2) + 8, 18, 17, 0, 15, 0, 1);
+        c.blit(set[i], 9 * col, 9 * row + 12);
+    }
+    box_text(c, d, 233, 3, "GRID", 234, 229, 229);
+    box_text(c, d, 222, 30, "DELETE", 234, 229, 229);
+    box_text(c, d, 228, 57, "CLEAR", 234, 229, 229);
+    box_text(c, d, 238, 84, "ADD", 234, 229, 229);
+    box_text(c, d, 233, 111, "COPY", 189, 178, 178); // pressed
+    box_text(c, d, 53, 71, "ZONE   ", 209, 205, 205);
+    c.print(d.font, 106, 78, "#209c#205p 1");
+    // Thumbnails: four shades around each picture's thumbnail colour.
+    static constexpr std::array<int, 15> thumb{82, 43,  106, 34,  58,  145, 155, 65,
+                                               98, 134, 218, 226, 232, 244, 207};
+    const std::vector<Zone>* zones = d.zone_files.empty() ? nullptr : &d.zone_files[0].second;
+    for (int t = 0; t < 3; ++t) {
+        static constexpr std::array<int, 3> left{54, 105, 155};
+        const int x = left[static_cast<std::size_t>(t)], y = 7;
+        for (int i = 0; i <= 33; ++i) c.put(x + i, y, 226), c.put(x + i, y + 50, 226);
+        for (int i = 0; i <= 50; ++i) c.put(x, y + i, 226), c.put(x + 33, y + i, 226);
+        c.print(d.font, x + 2, y + 5, "#153p#0c " + std::to_string(t + 1));
+        if (zones == nullptr || static_cast<std::size_t>(t) >= zones->size()) continue;
+        const Zone& z = (*zones)[static_cast<std::size_t>(t)];
+        for (int r = 0; r < kZoneRows; ++r)
+            for (int k = 0; k < kZoneCols; ++k) {
+                const int v = z[r * kZoneCols + k];
+                if (v < 0 || v >= kBlocksPerSet) continue;
+                const int e = thumb[static_cast<std::size_t>(v)], px = x + 2 + 2 * k,
+                          py = y + 29 + 2 * r;
+                c.put(px, py, e - 1);
+                c.put(px + 1, py, e);
+                c.put(px, py + 1, e + 1);
+                c.put(px + 1, py + 1, e + 2);
+            }
+    }
+    for (int r = 10; r < 20; ++r)
+        for (int k = 6; k <= 20; ++k) c.panel3d(9 * k, 9 * r + 12, 8, 8, 0, 2, 0, 1);
+    box_text(c, d, 60, 130, "DELETE ZONE 1 [Y/N]", 45, 238, 238);
+    box_text(c, d, 33, 160, "ZONE 2 IS EMPTY !!", 199, 188, 188);
+    save_png(c, d.pal, 3, (out / "designer.png").string());
+}
+
 } // namespace
 
 void run_preview(const std::string& data_dir, const std::string& png_dir) {
@@ -244,4 +352,7 @@ void run_preview(const std::string& data_dir, const std::string& png_dir) {
     title_screen(d, out);
     game_screen(d, out);
     zone_sheet(d, out);
+    key_screen(d, out);
+    loader_screen(d, out);
+    designer_screen(d, out);
 }

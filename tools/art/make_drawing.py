@@ -9,6 +9,8 @@ keeps a crisp edge on the bright band of the game screen and costs nothing on bl
 import math
 import os
 
+import palette_rules
+
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data', 'drawing.txt')
 recs = []
 
@@ -24,10 +26,13 @@ def pixel(x, y, c):
 
 
 GROUND = 108
+_, RAMPS = palette_rules.read_rules()
+AMBER = RAMPS['block13'][2]    # lamp-lit windows
+STREAK = RAMPS['greys'][5]     # speed lines, seen on black and on the band
 # (left, right, roof, outline colour, window colour)
-TOWERS = [(62, 75, 72, 9, 14), (78, 91, 54, 11, 44), (94, 104, 80, 13, 14),
-          (107, 123, 45, 11, 14), (126, 137, 66, 9, 44), (140, 155, 58, 13, 14),
-          (158, 168, 82, 11, 44), (171, 186, 50, 9, 14), (189, 203, 74, 13, 44)]
+TOWERS = [(62, 75, 72, 9, 14), (78, 91, 54, 11, AMBER), (94, 104, 80, 13, 14),
+          (107, 123, 45, 11, 14), (126, 137, 66, 9, AMBER), (140, 155, 58, 13, 14),
+          (158, 168, 82, 11, AMBER), (171, 186, 50, 9, 14), (189, 203, 74, 13, AMBER)]
 
 # Ground first, then the towers one by one as a hand would draw them.
 line(60, GROUND, 204, GROUND, 7)
@@ -92,10 +97,10 @@ def piece(cells, x0, y0, s, c):
 # Two bricks tumbling down between the towers, with speed lines above them.
 piece([(0, 0), (0, 1), (0, 2), (1, 2)], 93, 52, 5, 12)
 for x in (94, 97, 100):
-    recs.append(('L', x, 40, x, 48, 8))
+    recs.append(('L', x, 40, x, 48, STREAK))
 piece([(0, 0), (1, 0), (2, 0), (1, 1)], 141, 40, 5, 10)
 for x in (143, 148, 153):
-    recs.append(('L', x, 35, x, 38, 8))
+    recs.append(('L', x, 35, x, 38, STREAK))
 
 with open(OUT, 'w') as f:
     f.write('; SQZ001.VKT: the skyline drawing, one record a line, in replay order.\n'

@@ -9,29 +9,15 @@ import os
 import struct
 import zlib
 
+import palette_rules
+
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data', 'pictures')
 
-# ---------------------------------------------------------------- palette (for the PNG only)
+# ---------------------------------------------------------------- palette
 
-def vga_palette():
-    ega = [(0, 0, 0), (0, 0, 42), (0, 42, 0), (0, 42, 42), (42, 0, 0), (42, 0, 42), (42, 21, 0),
-           (42, 42, 42), (21, 21, 21), (21, 21, 63), (21, 63, 21), (21, 63, 63), (63, 21, 21),
-           (63, 21, 63), (63, 63, 21), (63, 63, 63)]
-    grey = [0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63]
-    pal = ega + [(v, v, v) for v in grey]
-    for lv in ([0, 16, 31, 47, 63], [31, 39, 47, 55, 63], [45, 49, 54, 58, 63],
-               [0, 7, 14, 21, 28], [14, 17, 21, 24, 28], [20, 22, 24, 26, 28],
-               [0, 4, 8, 12, 16], [8, 10, 12, 14, 16], [11, 12, 13, 15, 16]):
-        lo, hi = lv[0], lv[4]
-        for i in range(24):
-            s, k = divmod(i, 4)
-            pal.append([(lv[k], lo, hi), (hi, lo, lv[4 - k]), (hi, lv[k], lo),
-                        (lv[4 - k], hi, lo), (lo, hi, lv[k]), (lo, lv[4 - k], hi)][s])
-    pal += [(0, 0, 0)] * 8
-    return pal
-
-
-PAL = vga_palette()
+# The game's colours and named ramps, from data/palette.txt: the pixels take the ramps' entry
+# numbers, and the PNG carries the colours so that any viewer shows them.
+PAL, RAMPS = palette_rules.read_rules()
 
 
 def write_png(name, pixels):
@@ -57,18 +43,17 @@ def canvas(w, h, c=0):
 
 # ---------------------------------------------------------------- colour ramps
 
-# A hue h (0..23 around the wheel from blue through red, yellow, green, cyan) as five shades,
-# brightest first: pale, light, full, dark, darkest.
-def hue_ramp(h):
-    return [80 + h, 56 + h, 32 + h, 104 + h, 176 + h]
+# Each block ramp lists five shades, brightest first: pale, light, full, dark, darkest.
+GREYS, LIGHT = RAMPS['greys'], RAMPS['lightgreys']
+GREY = [LIGHT[4], LIGHT[2], GREYS[7], GREYS[4], GREYS[1]]
 
-GREY = [31, 28, 25, 22, 19]
-STEEL = [80, 56, 152, 128, 224]
-
-# Block picture k of every set takes colour k.
-BLOCK_RAMPS = [hue_ramp(8), hue_ramp(10), hue_ramp(12), hue_ramp(16), hue_ramp(20), hue_ramp(0),
-               hue_ramp(4), hue_ramp(14), hue_ramp(22), hue_ramp(2), hue_ramp(6), hue_ramp(18),
-               GREY, hue_ramp(11), STEEL]
+# Block picture k of every set takes ramp k; the designer's thumbnails share each one's hue.
+BLOCK_RAMPS = [GREY if k == 12 else RAMPS[f'block{k}'] for k in range(15)]
+RED, ORANGE, YELLOW, GREEN, BLUE = (BLOCK_RAMPS[k] for k in (0, 1, 2, 3, 5))
+SKY, AMBER = BLOCK_RAMPS[8], BLOCK_RAMPS[13]
+APPLE_RED = RAMPS['applered']   # darkest first
+STEM = RAMPS['stem']
+CHROME = RAMPS['chrome']
 
 # 4 x 4 ordered dither thresholds, 0..15.
 BAYER = [[0, 8, 2, 10], [12, 4, 14, 6], [3, 11, 1, 9], [15, 7, 13, 5]]
@@ -204,7 +189,7 @@ def draw_apple():
     w, h = 51, 61
     img = canvas(w, h)
     cx, cy = 25.0, 37.0
-    reds = [176 + 8, 104 + 8, 4, 40, 12, 64, 88]
+    reds = APPLE_RED
 
     def inside(x, y):
         # Two round shoulders over a body that narrows to the bottom, with a dimple on top.
@@ -233,15 +218,15 @@ def draw_apple():
     for y in range(h):
         for x in range(w):
             if rim[y][x]:
-                img[y][x] = 176 + 8
+                img[y][x] = reds[0]
     # Glossy highlight.
     for y in range(h):
         for x in range(w):
             d = ((x - 15) / 4.0) ** 2 + ((y - 27) / 6.0) ** 2
             if d <= 1.0 and img[y][x]:
-                img[y][x] = 15 if d < 0.35 else 88
+                img[y][x] = 15 if d < 0.35 else reds[-1]
     # Stem: brown, leaning right.
-    stem = [6, 104 + 10, 176 + 10]
+    stem = [STEM[1], STEM[2], STEM[3]]
     for i in range(13):
         y = 17 - i
         x = 25 + i // 4
@@ -249,7 +234,7 @@ def draw_apple():
         img[y][x + 1] = stem[1]
         img[y][x + 2] = stem[2]
     # Leaf to the right of the stem, pointing up-right, vein along its middle.
-    greens = [176 + 16, 104 + 16, 2, 32 + 16, 10]
+    greens = GREEN[::-1]
     ax, ay, bx, by = 29.0, 12.0, 46.0, 3.0
     L = math.hypot(bx - ax, by - ay)
     ux, uy = (bx - ax) / L, (by - ay) / L
@@ -274,20 +259,21 @@ def draw_apple():
 
 def arrow_button(left):
     w, h = 23, 15
-    img = canvas(w, h, 26)
+    face, glint = LIGHT[0], LIGHT[3]
+    img = canvas(w, h, face)
     for x in range(w):
-        img[0][x] = 31
-        img[h - 1][x] = 16
-        img[1][x] = 29
-        img[h - 2][x] = 21
+        img[0][x] = LIGHT[4]
+        img[h - 1][x] = GREYS[0]
+        img[1][x] = LIGHT[2]
+        img[h - 2][x] = GREYS[5]
     for y in range(h):
-        img[y][0] = 31
-        img[y][w - 1] = 16
+        img[y][0] = LIGHT[4]
+        img[y][w - 1] = GREYS[0]
         if 0 < y < h - 1:
-            img[y][1] = 29
-            img[y][w - 2] = 21
-    img[h - 1][0] = 24
-    img[0][w - 1] = 24
+            img[y][1] = LIGHT[2]
+            img[y][w - 2] = GREYS[5]
+    img[h - 1][0] = GREYS[7]
+    img[0][w - 1] = GREYS[7]
     # Arrow: triangle head and a shaft, dark blue with a light lower edge (engraved look).
     cy = 7
     pts = set()
@@ -300,16 +286,16 @@ def arrow_button(left):
             pts.add((x, y))
     for x, y in pts:
         xx = x if left else w - 1 - x
-        img[y][xx] = 104 + 0
+        img[y][xx] = BLUE[4]
     for x, y in pts:
         xx = x if left else w - 1 - x
         if (x, y + 1) not in pts:
-            img[y + 1][xx] = 30 if img[y + 1][xx] == 26 else img[y + 1][xx]
-        if (x, y - 1) not in pts and img[y - 1][xx] == 26:
-            img[y - 1][xx] = 176
+            img[y + 1][xx] = glint if img[y + 1][xx] == face else img[y + 1][xx]
+        if (x, y - 1) not in pts and img[y - 1][xx] == face:
+            img[y - 1][xx] = GREYS[0]
     for x, y in pts:
         xx = x if left else w - 1 - x
-        img[y][xx] = 104 + 0 if (x, y - 1) in pts else 128
+        img[y][xx] = BLUE[4] if (x, y - 1) in pts else BLUE[3]
     return img
 
 
@@ -329,11 +315,11 @@ def marker(points_left):
     for x, y in pts:
         edge = any((x + dx, y + dy) not in pts for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)))
         if edge:
-            c = 176 + 8
+            c = RED[3]
         elif (x, y - 1) not in pts or (x, y - 2) not in pts:
-            c = 64
+            c = RED[1]
         else:
-            c = 40
+            c = RED[2]
         img[y][x if points_left else w - 1 - x] = c
     return img
 
@@ -471,17 +457,20 @@ def draw_title():
     mega = dilate(logo_mask('MEGA', 16, 16, 4, 1))
     mw = len(mega[0])
     mx = (w - mw) // 2
-    for y, c in ((6, 56 + 20), (7, 52), (8, 104 + 22), (12, 56 + 20), (13, 54), (14, 104)):
+    for y, c in ((6, CHROME[0]), (7, CHROME[1]), (8, CHROME[3]), (12, CHROME[0]), (13, CHROME[2]),
+                 (14, CHROME[3])):
         for x in list(range(10, mx - 8)) + list(range(mx + mw + 8, w - 11)):
             img[y][x] = c
-    render_logo(img, mega, mx, 1, [100, 52, 53, 54, 55], [15, 15], [104 + 0, 104],
-                176 + 0, [104 + 0, 176 + 0])
+    render_logo(img, mega, mx, 1, [CHROME[0], CHROME[1], SKY[2], CHROME[2], BLUE[2]], [15, 15],
+                [CHROME[3], CHROME[3]], BLUE[4], [CHROME[3], BLUE[4]])
     # BRIKFALL in gold and fire.
     brik = dilate(logo_mask('BRIKFALL', 24, 32, 3, 2))
     bw = len(brik[0])
     bx = (w - bw) // 2 - 1
-    render_logo(img, brik, bx, 23, [92, 44, 44, 43, 43, 42, 42, 41, 41, 40], [15, 92, 68],
-                [104 + 8, 4, 40], 176 + 8, [104 + 9, 104 + 8, 176 + 8])
+    render_logo(img, brik, bx, 23,
+                [YELLOW[0], YELLOW[2], YELLOW[2], AMBER[2], AMBER[2], ORANGE[2], ORANGE[2], RED[1],
+                 RED[1], RED[2]], [15, YELLOW[0], YELLOW[1]], [RED[4], RED[3], RED[2]], RED[4],
+                [RED[3], RED[4], APPLE_RED[0]])
     write_png('TITLE.png', img)
 
 
