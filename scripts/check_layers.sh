@@ -30,6 +30,7 @@ report "Game code includes the machine's internals (use platform/pc.h and platfo
     "$(sources src/shell src/game src/gfx src/text src/input src/scores src/zones |
         includes '"platform/(machine|host|headless|sdl_[a-z_]*)\.h"')"
 report "The machine includes game headers (the front-end's main hands it the entry point):" \
-    "$(sources src/platform -not -path 'src/platform/sdl_*' -not -name headless_main.cpp |
+    "$(sources src/platform -not -path 'src/platform/sdl_*' -not -name headless_main.cpp \
+        -not -name web_main.cpp |
         includes '"(shell|game|gfx|text|input|scores|zones)/')"
 exit $status

@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing.
+# Installs the Debian packages the build needs, when any is missing. With "web": also what the
+# browser build needs (emscripten and its optimiser); with "browser": also what the browser tests
+# need (Chromium, and node's websocket client for the DevTools protocol).
 set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest libbenchmark-dev
-    clang-format)
+    clang-format
+    # The install test: the package tools and the checkers of the desktop files and manual page.
+    dpkg-dev file desktop-file-utils appstream man-db)
+for group in "$@"; do
+    case "$group" in
+    web) packages+=(emscripten binaryen) ;;
+    browser) packages+=(emscripten binaryen chromium node-ws) ;;
+    *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
+    esac
+done
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -46,10 +46,15 @@ std::string ScriptText(const std::string& name) {
     return ReadFile(std::string(BRIKFALL_SOURCE_DIR) + "/tests/scripts/" + name);
 }
 
-std::string MakeDataDir() {
+std::string MakeTempDir() {
     std::string templ = (fs::temp_directory_path() / "brikfall-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     gRunDirectories.dirs.push_back(templ);
+    return templ;
+}
+
+std::string MakeDataDir() {
+    const std::string templ = MakeTempDir();
     for (const auto& entry : fs::directory_iterator(BRIKFALL_DATA_DIR))
         if (entry.is_regular_file())
             fs::copy_file(entry.path(), fs::path(templ) / entry.path().filename());
@@ -64,8 +69,8 @@ HeadlessResult RunHeadless(const std::string& script, const std::vector<std::str
     if (prepare) prepare(result.dir);
     const std::string scriptPath = result.dir + "/run.script";
     WriteFile(scriptPath, script);
-    std::string command = "cd " + Quote(result.dir) + " && NO_COLOR=1 " + Quote(BRIKFALL_HEADLESS) +
-                          " --script run.script --shots .";
+    std::string command = "cd " + Quote(result.dir) + " && NO_COLOR=1 BRIKFALL_DATA=. " +
+                          Quote(BRIKFALL_HEADLESS) + " --script run.script --shots .";
     for (const auto& o : options) command += " " + Quote(o);
     if (!argument.empty()) command += " -- " + Quote(argument);
     command += " 2>&1";

@@ -28,5 +28,7 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // A script kept in tests/scripts.
 std::string ScriptText(const std::string& name);
+// A fresh empty temporary directory, removed when the test program ends.
+std::string MakeTempDir();
 // A fresh temporary directory holding a copy of the game's data files.
 std::string MakeDataDir();

@@ -151,4 +151,39 @@ TEST(ZonesSession, EscWithAnEmptyZoneShowsTheMessageAndKeepsTheDesignerOpen) {
     EXPECT_EQ(back, designer);
 }
 
+TEST(ZonesSession, DesignedSetIsSavedAndAnotherSessionLoadsAndPlaysIt) {
+    const auto run = RunHeadless(ScriptText("zones_save.txt"));
+    ASSERT_EQ(run.status, 0) << run.output;
+    Pattern designed = Empty();
+    designed[9][0] = designed[9][1] = designed[9][14] = 3;
+    designed[8][7] = 12;
+
+    // The question, then the name field, each over the designer at (60, 76); both gone after.
+    const auto copied = ReadVga(run, "copied");
+    const auto asked = ReadVga(run, "asked");
+    const auto named = ReadVga(run, "named");
+    ASSERT_EQ(asked.size(), 64000u);
+    ASSERT_EQ(named.size(), 64000u);
+    EXPECT_EQ(Pixel(asked, 66, 82), 45); // the prompt box's fill
+    EXPECT_NE(Pixel(copied, 66, 82), 45);
+    EXPECT_EQ(Pixel(named, 66, 82), 8); // the name field's framed prompt
+    int typed = 0;                      // "A1" in the field's ink
+    for (int y = 83; y < 93; ++y)
+        for (int x = 130; x < 160; ++x) typed += Pixel(named, x, y) == 14;
+    EXPECT_GT(typed, 5);
+
+    // A1.ZNE holds the one zone as designed.
+    EXPECT_EQ(ReadFile(run.dir + "/A1.ZNE"), Word(1) + ZoneBytes(designed));
+
+    // Another session lists it first, loads it and plays it.
+    const std::string saved = run.dir + "/A1.ZNE";
+    const auto next =
+        RunHeadless(ScriptText("zones_load_keys.txt"), {"--no-mouse"}, "",
+                    [&](const std::string& dir) { WriteFile(dir + "/A1.ZNE", ReadFile(saved)); });
+    ASSERT_EQ(next.status, 124) << next.output;
+    const auto game = ReadVga(next, "game");
+    ASSERT_EQ(game.size(), 64000u);
+    EXPECT_LE(WellMismatches(game, designed), 1);
+}
+
 } // namespace

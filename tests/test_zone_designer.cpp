@@ -425,8 +425,8 @@ TEST_F(Designer, NewSetPaintedCopiedAndLeft) {
               GridClick("left", 0, 0) +
               GridClick("left", 9, 14) + GridClick("left", 9, 14) + GridClick("left", 5, 5) +
               GridClick("right", 5, 5) + GridClick("left", 2, 3) +
-              "click left 250 120\nidle\n" // COPY
-              "key Esc\n");
+              "click left 250 120\nidle\n"     // COPY
+              "key Esc\nidle\nkey n\nidle\n"); // not saved
     ZoneDesigner();
     EXPECT_EQ(ZoneCount, 1);
     Zone expected = Filled(-1);
@@ -496,7 +496,7 @@ TEST_F(Designer, DeleteAsksFirstAndArrowsStepThroughTheSet) {
               "click left 250 40\nidle\nkey n\nidle\n" // DELETE, answered N
               "click left 250 40\nidle\nkey y\nidle\n" // DELETE, answered Y
               "click left 220 150\nidle\n"             // previous button: zone 1
-              "key Esc\n");
+              "key Esc\nidle\nkey n\nidle\n");         // not saved
     ZoneDesigner();
     EXPECT_EQ(ZoneCount, 3);
     EXPECT_EQ(ZoneTable[1], Filled(2));

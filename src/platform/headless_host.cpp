@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#ifndef BRIKFALL_NO_PNG
 #include <png.h>
+#endif
 #include <thread>
 
 namespace headless {
@@ -116,6 +118,11 @@ bool WriteShot(const std::string& pngPath, const std::string& vgaPath) {
                                                             &std::fclose);
         !raw || std::fwrite(m.vga.data(), 1, m.vga.size(), raw.get()) != m.vga.size())
         return false;
+#ifdef BRIKFALL_NO_PNG
+    // Built without libpng (the runner under node): the raw dump is the shot.
+    (void)pngPath;
+    return true;
+#else
     std::vector<std::uint8_t> rgb(64000 * 3);
     machine::RenderRgb(rgb, m.vga, m.dac);
     png_image image{};
@@ -124,6 +131,7 @@ bool WriteShot(const std::string& pngPath, const std::string& vgaPath) {
     image.height = 200;
     image.format = PNG_FORMAT_RGB;
     return png_image_write_to_file(&image, pngPath.c_str(), 0, rgb.data(), 320 * 3, nullptr) != 0;
+#endif
 }
 
 } // namespace headless

@@ -1,5 +1,6 @@
 // brikfall-headless: runs the game on the emulated PC without a window, from a script.
 #include "platform/headless.h"
+#include "platform/port_folders.h"
 #include "shell/main.h"
 
 #include <cstdio>
@@ -12,7 +13,7 @@ namespace {
 
 int Usage() {
     std::fputs("usage: brikfall-headless [--script FILE] [--shots DIR] [--sound-log FILE] "
-               "[--no-mouse] [--epoch SECONDS] [--max-ms N] [-- ARG]\n",
+               "[--no-mouse] [--epoch SECONDS] [--max-ms N] [--where] [-- ARG]\n",
                stderr);
     return 2;
 }
@@ -29,6 +30,7 @@ int main(int argc, char* argv[]) {
     headless::Options options;
     options.stopAtScriptEnd = true;
     std::string scriptPath, soundLog, argument;
+    bool where = false;
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -36,6 +38,8 @@ int main(int argc, char* argv[]) {
             if (argc - i - 1 > 1) return Usage();
             if (i + 1 < argc) argument = argv[i + 1];
             break;
+        } else if (opt == "--where") {
+            where = true;
         } else if (opt == "--no-mouse") {
             options.mouse = machine::MouseSetup::NullVector;
         } else if (opt == "--mouse-driver" && hasValue) {
@@ -63,6 +67,12 @@ int main(int argc, char* argv[]) {
             return Usage();
         }
     }
+    // The same folders as the window program, so an installed runner plays an installed game.
+    port::DecideFolders();
+    if (where) {
+        std::fputs(port::WhereText().c_str(), stdout);
+        return 0;
+    }
     if (!scriptPath.empty()) {
         std::ifstream in(scriptPath);
         if (!in) {
@@ -77,6 +87,7 @@ int main(int argc, char* argv[]) {
     }
     headless::Configure(options);
     const int status = headless::Run(BrikfallMain, argument);
+    if (status == 1 && port::DataMissing()) std::fputs(port::MissingDataText().c_str(), stderr);
     if (!soundLog.empty()) {
         std::ofstream out(soundLog);
         for (const auto& [ms, hz] : headless::SoundLog()) out << ms << ' ' << hz << '\n';

@@ -76,8 +76,9 @@ void ClockDelay(std::uint32_t milliseconds); // keeps the screen and the input a
 // ---- DOS --------------------------------------------------------------------------------------
 
 void DosSetBreakCheck(bool on);
-// Opens a file of the current directory; the name is matched without regard to case (the exact
-// name first). Names with a path separator are refused. Returns null when it cannot be opened.
+// Opens a file of the game's directory; the name is matched without regard to case (the exact
+// name first). Reading takes the player's copy, else the shipped one; writing opens the player's
+// copy. Names with a path separator are refused. Returns null when it cannot be opened.
 std::FILE* DosOpen(const char* name, const char* mode);
 // Closes a file opened by DosOpen on scope exit.
 struct DosFileCloser {
@@ -85,11 +86,13 @@ struct DosFileCloser {
         if (f) std::fclose(f);
     }
 };
-// Regular files of the current directory matching pattern (* and ? wildcards, no regard to
-// case) whose names are valid 8.3 names, upper-cased, in directory order.
+// Regular files of the game's directory matching pattern (* and ? wildcards, no regard to
+// case) whose names are valid 8.3 names, upper-cased, in directory order: the player's files,
+// then the shipped ones the player has no copy of.
 std::vector<std::string> DosFindFiles(const char* pattern);
-// Replaces a file of the current directory with bytes, atomically: the old contents survive any
-// failure. Returns false when the new contents could not be written.
+// Replaces the player's copy of a file with bytes, atomically: the old contents survive any
+// failure; a shipped file is never written. Returns false when the new contents could not be
+// written.
 bool DosReplaceFile(const char* name, std::span<const std::uint8_t> bytes);
 // Writes to standard output as a DOS program's console does: onto the text screen at the cursor
 // in light grey, a line feed as carriage return and line feed, wrapping and scrolling.

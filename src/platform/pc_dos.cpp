@@ -1,8 +1,11 @@
-// DOS services: files of the current directory, memory, break checking and the program's end.
+// DOS services: files of the game's directory (the player's folder over the data folder), memory,
+// break checking and the program's end.
 #include "platform/host.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/port_folders.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -24,34 +27,24 @@ bool SafeName(const char* name) {
     return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
 
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-bool IsRegularFile(const std::string& name) {
+bool IsRegularFile(const std::string& path) {
     struct stat st {};
-    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The name of an existing file matching name: the exact name first, then any case.
+// Where an existing file of the DOS directory lives: the player's copy first, then the shipped
+// one. Empty when neither layer has it.
 std::string ResolveName(const char* name) {
-    if (IsRegularFile(name)) return name;
-    std::string found;
-    if (DIR* dir = ::opendir(".")) {
-        while (dirent* e = ::readdir(dir)) {
-            if (SameIgnoringCase(e->d_name, name) && IsRegularFile(e->d_name)) {
-                found = e->d_name;
-                break;
-            }
-        }
-        ::closedir(dir);
-    }
+    std::string found = port::FindInFolder(port::CurrentFolders().player, name);
+    if (found.empty()) found = port::FindInFolder(port::CurrentFolders().data, name);
     return found;
+}
+
+// Where a write of name goes: the player's copy, made in the player folder when there is none.
+std::string WritePath(const char* name) {
+    const std::string& player = port::PlayerDir();
+    const std::string found = port::FindInFolder(player, name);
+    return found.empty() ? player + "/" + name : found;
 }
 
 bool Valid83Char(unsigned char c) {
@@ -95,34 +88,42 @@ void DosSetBreakCheck(bool on) {
 std::FILE* DosOpen(const char* name, const char* mode) {
     if (!SafeName(name)) return nullptr;
     const bool writing = std::strpbrk(mode, "wa+") != nullptr;
-    std::string real = ResolveName(name);
-    if (real.empty()) {
-        if (!writing) return nullptr;
-        real = name;
-    }
+    const std::string real = writing ? WritePath(name) : ResolveName(name);
+    if (real.empty()) return nullptr;
     return std::fopen(real.c_str(), mode);
 }
 
 std::vector<std::string> DosFindFiles(const char* pattern) {
     std::vector<std::string> names;
-    DIR* dir = ::opendir(".");
-    if (dir == nullptr) return names;
-    while (dirent* e = ::readdir(dir)) {
-        const std::string n = e->d_name;
-        if (!Valid83Name(n) || !WildcardMatch(pattern, n.c_str()) || !IsRegularFile(n)) continue;
-        std::string upper = n;
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        names.push_back(upper);
+    // The player's folder first, then the data folder: a name shows once, the player's copy.
+    for (const std::string* dirName :
+         {&port::CurrentFolders().player, &port::CurrentFolders().data}) {
+        if (dirName->empty()) continue;
+        DIR* dir = ::opendir(dirName->c_str());
+        if (dir == nullptr) continue;
+        while (dirent* e = ::readdir(dir)) {
+            const std::string n = e->d_name;
+            if (!Valid83Name(n) || !WildcardMatch(pattern, n.c_str()) ||
+                !IsRegularFile(*dirName + "/" + n))
+                continue;
+            std::string upper = n;
+            for (char& c : upper)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (std::find(names.begin(), names.end(), upper) == names.end()) names.push_back(upper);
+        }
+        ::closedir(dir);
     }
-    ::closedir(dir);
     return names;
 }
 
-bool DosReplaceFile(const char* name, std::span<const std::uint8_t> bytes) {
-    if (!SafeName(name)) return false;
-    std::string target = ResolveName(name);
-    if (target.empty()) target = name;
-    std::string temp = "." + target + ".XXXXXX";
+namespace {
+
+// Replaces the file at path with bytes: a temporary file beside it, flushed, renamed over it.
+bool ReplaceAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string temp = dir + "/." + base + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
     bool ok = true;
@@ -137,9 +138,17 @@ bool DosReplaceFile(const char* name, std::span<const std::uint8_t> bytes) {
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::chmod(temp.c_str(), 0644) == 0;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temp.c_str());
     return ok;
+}
+
+} // namespace
+
+bool DosReplaceFile(const char* name, std::span<const std::uint8_t> bytes) {
+    if (!SafeName(name)) return false;
+    // Writes never touch the data folder: the player's folder gets its own copy.
+    return ReplaceAtomically(WritePath(name), bytes);
 }
 
 std::uint32_t DosFreeMemory() {

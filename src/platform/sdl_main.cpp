@@ -1,5 +1,6 @@
 // The window program: the game in an SDL window, with sound, keyboard, mouse and gamepads.
 #include "platform/machine.h"
+#include "platform/port_folders.h"
 #include "platform/port_options.h"
 #include "platform/port_settings.h"
 #include "platform/sdl_host.h"
@@ -13,7 +14,9 @@ namespace {
 
 // The port's own options; every other word is the game's.
 constexpr std::array kOptions{
+    port::OptionSpec{"--help", "", "show the game's syntax, then these options"},
     port::OptionSpec{"--version", "", "show the version banner, as -v does"},
+    port::OptionSpec{"--where", "", "show the player's folder and the data folder"},
     port::OptionSpec{"--fullscreen", "", "start in full screen (this run only)"},
     port::OptionSpec{"--window", "WxH", "start with a window of this size (this run only)"},
     port::OptionSpec{"--volume", "N", "sound volume 0..100 (this run only)"},
@@ -56,6 +59,13 @@ int main(int argc, char* argv[]) {
     }
     port::SettingsOverride overrides;
     if (!ReadOverrides(args, overrides)) return 2;
+    port::DecideFolders();
+    if (port::FindOption(args, "--where")) {
+        std::fputs(port::WhereText().c_str(), stdout);
+        return 0;
+    }
+    const bool help = port::FindOption(args, "--help") != nullptr;
+    if (help) args.game = {args.game[0], "-h"};
     if (port::FindOption(args, "--version")) args.game = {args.game[0], "-v"};
     if (port::FindOption(args, "--no-mouse"))
         machine::M().mouse.setup = machine::MouseSetup::NullVector;
@@ -64,5 +74,11 @@ int main(int argc, char* argv[]) {
     setenv("BRIKFALL_PRESENT", port::ActiveSettings().present.c_str(), 0);
     std::vector<char*> gameArgv = port::GameArgv(args);
     sdlhost::InstallSignalHandlers();
-    return machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data(), BrikfallMain);
+    const int status =
+        machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data(), BrikfallMain);
+    if (help)
+        std::printf("\nThe port's own options:\n%s\nEnvironment:\n%s",
+                    port::OptionsHelp(kOptions).c_str(), port::EnvironmentHelp().c_str());
+    if (status == 1 && port::DataMissing()) std::fputs(port::MissingDataText().c_str(), stderr);
+    return status;
 }

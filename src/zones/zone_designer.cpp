@@ -15,6 +15,7 @@
 #include "text/print_fnt.h"
 #include "zones/designer_prompts.h"
 #include "zones/zone_edit.h"
+#include "zones/zone_save.h"
 #include "zones/zone_screens.h"
 #include "zones/zone_table.h"
 
@@ -234,6 +235,8 @@ bool FindEmptyZone() {
 }
 
 void ZoneDesigner() {
+    // The set as it came in: leaving after a change offers to save it.
+    ZoneSetCopy saved = CopyZoneSet();
     ShowGrid = 1;
     WellLeft = 0;
     FillRect(0, 0, 319, 199, 0);
@@ -272,7 +275,8 @@ void ZoneDesigner() {
         } else if (code == ClickRight) {
             OnRightPress();
         } else if (code == KeyEsc) {
-            if (!FindEmptyZone()) {
+            // A save that failed keeps the designer open, the set as it was.
+            if (!FindEmptyZone() && OfferZoneSave(saved)) {
                 Leave();
                 return;
             }

@@ -1,0 +1,117 @@
+#!/usr/bin/env node
+// Figures for the browser version: download sizes (raw and gzipped), the time to the first
+// frame, the CPU share of Chromium's renderer at the menu and in a game against the window's at
+// the menu (SDL's dummy video driver), and the fall period at levels 0, 5 and 10 against the
+// formula. Usage: bench_web.js SITE_DIR WINDOW_PROGRAM DATA_DIR
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const { spawn } = require('child_process');
+const { Browser, serve, sleep } = require('../../tests/web/cdp');
+
+const [site, windowProgram, dataDir] = process.argv.slice(2).map((p) => path.resolve(p));
+const kTicks = 100; // USER_HZ: /proc's CPU times are in hundredths of a second
+const kSampleMs = 10000;
+
+function cpuTicks(pid) {
+  try {
+    const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return Number(fields[11]) + Number(fields[12]); // utime + stime
+  } catch (e) { return 0; }
+}
+
+// Chromium's processes by type ("browser" for the main one), found through the parent links.
+function chromiumProcesses(rootPid) {
+  const all = [];
+  for (const d of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(d)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${d}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      // Chromium rewrites its children's command lines: one string, spaces between.
+      const cmd = fs.readFileSync(`/proc/${d}/cmdline`, 'utf8').replace(/\0/g, ' ');
+      const type = /--type=(\S+)/.exec(cmd);
+      all.push({ pid: Number(d), ppid, type: type ? type[1] : 'browser' });
+    } catch (e) { /* gone */ }
+  }
+  const ours = new Set([rootPid]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const p of all) if (!ours.has(p.pid) && ours.has(p.ppid)) { ours.add(p.pid); grew = true; }
+  }
+  return all.filter((p) => ours.has(p.pid));
+}
+
+async function cpuShare(pids) {
+  const before = pids.map(cpuTicks);
+  const t0 = Date.now();
+  await sleep(kSampleMs);
+  const seconds = (Date.now() - t0) / 1000;
+  const used = pids.map(cpuTicks).reduce((s, v, i) => s + v - before[i], 0) / kTicks;
+  return 100 * used / seconds;
+}
+
+async function windowMenuShare() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-window-'));
+  for (const f of fs.readdirSync(dataDir)) fs.copyFileSync(path.join(dataDir, f), path.join(dir, f));
+  const child = spawn(windowProgram, [], { cwd: dir, stdio: 'ignore',
+    env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' } });
+  await sleep(6000); // the title and the drawing, then the menu waits for input
+  const share = await cpuShare([child.pid]);
+  child.kill('SIGTERM');
+  await new Promise((r) => child.on('exit', r));
+  fs.rmSync(dir, { recursive: true, force: true });
+  return share;
+}
+
+function sizes() {
+  for (const f of ['index.wasm', 'index.data', 'index.js', 'index.html']) {
+    const bytes = fs.readFileSync(path.join(site, f));
+    console.log(`size ${f}: ${bytes.length} bytes raw, ${zlib.gzipSync(bytes, { level: 9 }).length} gzipped`);
+  }
+}
+
+async function main() {
+  sizes();
+  const server = await serve(site);
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  const browser = await Browser.launch();
+  try {
+    const firsts = [];
+    for (let i = 0; i < 3; ++i) {
+      if (i === 0) await browser.open(base);
+      else await browser.reload();
+      firsts.push(await browser.waitFor('Module.brik && Module.brik.firstFrameMs', 30000));
+    }
+    console.log(`first frame: ${firsts.map((v) => v.toFixed(0)).join(', ')} ms after navigation (3 loads)`);
+
+    await sleep(6000); // at the menu
+    const renderers = () => chromiumProcesses(browser.chrome.pid).filter((p) => p.type === 'renderer').map((p) => p.pid);
+    const everything = () => chromiumProcesses(browser.chrome.pid).map((p) => p.pid);
+    const [menuRenderer, menuAll] = await Promise.all([cpuShare(renderers()), cpuShare(everything())]);
+    console.log(`cpu at the menu: renderer ${menuRenderer.toFixed(1)} % of a core, all of chromium ${menuAll.toFixed(1)} %`);
+    for (const [code, key] of [['Digit1', '1'], ['Digit1', '1'], ['Enter', 'Enter']]) {
+      await browser.key(code, key);
+      await sleep(400);
+    }
+    await sleep(1000);
+    const [gameRenderer, gameAll] = await Promise.all([cpuShare(renderers()), cpuShare(everything())]);
+    console.log(`cpu in a game: renderer ${gameRenderer.toFixed(1)} % of a core, all of chromium ${gameAll.toFixed(1)} %`);
+
+    await browser.open(base + 'bench_fall.html');
+    const done = await browser.waitFor('Module.brik.printed.includes("fall done")', 120000);
+    const lines = await browser.eval('Module.brik.printed.filter((l) => l.startsWith("fall level"))');
+    for (const l of lines) console.log(l);
+    if (!done) console.log('fall: did not finish');
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  const windowShare = await windowMenuShare();
+  console.log(`cpu at the menu: window (SDL dummy video) ${windowShare.toFixed(1)} % of a core`);
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });

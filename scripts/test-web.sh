@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the browser version (installing what is missing) and runs its tests: the headless runner
+# under node against the native one on every script, then the page in headless Chromium.
+# Expects the native build in build/ (scripts/test.sh makes it; built here when missing).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh browser
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j"$jobs" --target gamedata brikfall-headless
+# emscripten's link step runs Debian's node packages (its optimiser's helpers); so does the
+# DevTools client (its websocket).
+export NODE_PATH=/usr/share/nodejs
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DBRIKFALL_NATIVE_DATA="$PWD/build/data"
+cmake --build build-web -j"$jobs"
+bash tests/web/node_parity.sh build/brikfall-headless build-web/brikfall-headless.js build/data \
+    tests/scripts
+node tests/web/browser_test.js build-web build/brikfall-headless build/data tests/scripts

@@ -1,0 +1,24 @@
+// What the parts of the browser front-end share (host side and main). Nothing outside the web_
+// files includes this header.
+#pragma once
+
+#include <string>
+
+namespace webhost {
+
+// The packaged data folder and the player's folder (the browser's storage, mounted by the page).
+inline constexpr const char* kDataDir = "/data";
+inline constexpr const char* kPlayerDir = "/player";
+
+// Fills the player's folder from the packaged data: the files the game rewrites (keys, scores)
+// only where the player has none, the others afresh so that a new release's data arrive.
+void SeedPlayerFolder();
+
+// The text screen as HTML (colours as classes "f0".."f15" and "b0".."b7"), blank rows and
+// trailing blanks dropped.
+std::string TextScreenHtml();
+
+// The program ended: the page shows the text screen (or the status) and saves the player's files.
+void Finish(int status);
+
+} // namespace webhost

@@ -1,0 +1,36 @@
+// The browser program: the game in a page, its files in the browser's storage.
+#include "platform/machine.h"
+#include "platform/port_options.h"
+#include "platform/web_host.h"
+#include "shell/main.h"
+
+#include <array>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// The port's own options (from the page's address: ?arg=...); every other word is the game's.
+constexpr std::array kOptions{
+    port::OptionSpec{"--version", "", "show the version banner, as -v does"},
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    port::SplitArgs args = port::SplitCommandLine(argc, argv, kOptions);
+    if (!args.error.empty()) {
+        std::fprintf(stderr, "brikfall: %s\n", args.error.c_str());
+        webhost::Finish(2);
+        return 2;
+    }
+    if (port::FindOption(args, "--version")) args.game = {args.game[0], "-v"};
+    std::vector<char*> gameArgv = port::GameArgv(args);
+    // The game reads and writes its files in its current directory: the player's folder.
+    webhost::SeedPlayerFolder();
+    if (::chdir(webhost::kPlayerDir) != 0) std::perror("brikfall: player folder");
+    const int status =
+        machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data(), BrikfallMain);
+    webhost::Finish(status);
+    return status;
+}

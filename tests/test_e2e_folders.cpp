@@ -1,0 +1,140 @@
+// The installed game's folders and the port's own options, through the real programs: where the
+// player's files go, where the data is read from, --where, --help and --version.
+#include "headless_run.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+    std::string q = "'";
+    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+std::string EmptyDir() {
+    return MakeTempDir();
+}
+
+// Runs program with args in dir, with HOME set, no XDG_* variables and the extra environment.
+Outcome RunIn(const std::string& program, const std::string& args, const std::string& dir,
+              const std::string& home, const std::string& env = "") {
+    const std::string err = dir + "/.stderr";
+    const std::string command = "cd " + Quote(dir) +
+                                " && env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u BRIKFALL_DATA "
+                                "NO_COLOR=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME=" +
+                                Quote(home) + " " + env + " " + Quote(program) + " " + args +
+                                " 2>" + Quote(err);
+    Outcome o;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return o;
+    std::array<char, 4096> buffer{};
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        o.out.append(buffer.data(), n);
+    const int raw = ::pclose(pipe);
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.err = ReadFile(err);
+    fs::remove(err);
+    return o;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(PortOptionsE2E, HelpVersionAndTheGamesOwnSwitches) {
+    struct Case {
+        std::string args;
+        bool syntax, portList, banner;
+    };
+    const Case cases[] = {
+        {"--help", true, true, true},        {"--version", false, false, true},
+        {"--s", true, false, true},          {"-x", true, false, true},
+        {"-v -s", true, false, true},        {"-h", true, false, true},
+        {"--where -h", false, false, false},
+    };
+    const std::string dir = MakeDataDir();
+    for (const Case& c : cases) {
+        const Outcome o = RunIn(BRIKFALL_PROGRAM, c.args, dir, dir);
+        EXPECT_EQ(o.status, 0) << c.args << o.err;
+        EXPECT_EQ(Has(o.out, "SYNTAX : BRIKFAL [parm]"), c.syntax) << c.args;
+        EXPECT_EQ(Has(o.out, "MegaBrikfall V2.00"), c.banner) << c.args;
+        EXPECT_EQ(Has(o.out, "  --where"), c.portList) << c.args;
+        EXPECT_EQ(Has(o.out, "BRIKFALL_DATA"), c.portList) << c.args;
+    }
+    // The port's list follows the game's screen.
+    const Outcome help = RunIn(BRIKFALL_PROGRAM, "--help", dir, dir);
+    EXPECT_LT(help.out.find("may be omitted."), help.out.find("  --version"));
+}
+
+TEST(InstalledGame, WhereNamesTheFoldersOfBothModes) {
+    const std::string data = MakeDataDir();
+    const std::string empty = EmptyDir();
+    const std::string home = EmptyDir();
+    struct Case {
+        const char* what;
+        std::string dir, env, player, dataLine;
+    };
+    const Case cases[] = {
+        {"playing in a copy of the data", data, "", data, ""},
+        {"from any folder", empty, "", home + "/.local/share/brikfall", ""},
+        {"data home set", empty, "XDG_DATA_HOME=" + home + "/xdg", home + "/xdg/brikfall", ""},
+        {"data named", empty, "BRIKFALL_DATA=" + data, home + "/.local/share/brikfall",
+         "data folder (read-only): " + data + "\n"},
+    };
+    for (const std::string& program :
+         {std::string(BRIKFALL_PROGRAM), std::string(BRIKFALL_HEADLESS)}) {
+        for (const Case& c : cases) {
+            const Outcome o = RunIn(program, "--where", c.dir, home, c.env);
+            EXPECT_EQ(o.status, 0) << c.what;
+            EXPECT_TRUE(Has(o.out, "player folder (scores, keys, saved zones): " + c.player + "\n"))
+                << c.what << ": " << o.out;
+            EXPECT_TRUE(Has(o.out, c.dataLine)) << c.what << ": " << o.out;
+        }
+    }
+    // Asking where creates nothing.
+    EXPECT_FALSE(fs::exists(home + "/.local"));
+}
+
+TEST(InstalledGame, NoDataAnywhereKeepsTheGamesReportAndNamesTheFolders) {
+    const std::string empty = EmptyDir();
+    const Outcome o = RunIn(BRIKFALL_PROGRAM, "", empty, empty, "BRIKFALL_DATA=" + empty + "/none");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(Has(o.out, "FILE OPERATION ERROR\nReading file BRIKFALL.PAL\nProgram aborted"))
+        << o.out;
+    EXPECT_TRUE(Has(o.err, empty + "/.local/share/brikfall")) << o.err;
+    EXPECT_TRUE(Has(o.err, empty + "/none")) << o.err;
+    EXPECT_TRUE(Has(o.err, "BRIKFALL_DATA")) << o.err;
+}
+
+TEST(InstalledGame, AKeyChangeFromAnyFolderMakesThePlayersOwnCopy) {
+    const std::string data = MakeDataDir();
+    const std::string shipped = ReadFile(data + "/BRIKFALL.CFG");
+    const std::string work = EmptyDir();
+    const std::string home = EmptyDir();
+    WriteFile(work + "/run.script", ScriptText("keys_redefine.txt"));
+    const Outcome o = RunIn(BRIKFALL_HEADLESS, "--script run.script --shots .", work, home,
+                            "BRIKFALL_DATA=" + data);
+    ASSERT_EQ(o.status, 0) << o.out << o.err;
+    const std::string mine = ReadFile(home + "/.local/share/brikfall/BRIKFALL.CFG");
+    EXPECT_EQ(mine.size(), 12u);
+    EXPECT_NE(mine, shipped);
+    EXPECT_EQ(ReadFile(data + "/BRIKFALL.CFG"), shipped);
+    EXPECT_FALSE(fs::exists(work + "/BRIKFALL.CFG"));
+}
+
+} // namespace

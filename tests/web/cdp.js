@@ -1,0 +1,170 @@
+// A small DevTools-protocol client: starts Debian's Chromium headless on a fresh profile, serves a
+// folder on 127.0.0.1, and drives one page (keys, mouse, script evaluation, canvas pixels).
+'use strict';
+const http = require('http');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawn } = require('child_process');
+const WebSocket = require('ws');
+
+const kTypes = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+};
+
+// Serves the files of root (no listing, nothing outside it) on 127.0.0.1, on a free port.
+function serve(root) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-store' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
+
+function getJson(url) {
+  return new Promise((resolve, reject) => {
+    http.get(url, (res) => {
+      let body = '';
+      res.on('data', (c) => { body += c; });
+      res.on('end', () => { try { resolve(JSON.parse(body)); } catch (e) { reject(e); } });
+    }).on('error', reject);
+  });
+}
+
+class Browser {
+  static async launch(options = {}) {
+    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-chromium-'));
+    const args = ['--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--disable-extensions', '--mute-audio', `--user-data-dir=${profile}`,
+      '--remote-debugging-address=127.0.0.1', '--remote-debugging-port=0',
+      `--window-size=${options.width || 960},${options.height || 720}`, 'about:blank'];
+    const chrome = spawn(options.binary || 'chromium', args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    const port = await new Promise((resolve, reject) => {
+      let text = '';
+      const timer = setTimeout(() => reject(new Error('chromium did not start: ' + text)), 30000);
+      chrome.stderr.on('data', (d) => {
+        text += d;
+        const m = /DevTools listening on ws:\/\/[^:]+:(\d+)\//.exec(text);
+        if (m) { clearTimeout(timer); resolve(Number(m[1])); }
+      });
+      chrome.on('exit', (code) => reject(new Error(`chromium exited (${code}): ${text}`)));
+    });
+    const b = new Browser();
+    b.chrome = chrome;
+    b.profile = profile;
+    b.port = port;
+    const targets = await getJson(`http://127.0.0.1:${port}/json/list`);
+    const page = targets.find((t) => t.type === 'page');
+    await b.connect(page.webSocketDebuggerUrl);
+    return b;
+  }
+
+  connect(url) {
+    this.ws = new WebSocket(url, { perMessageDeflate: false, maxPayload: 256 * 1024 * 1024 });
+    this.nextId = 0;
+    this.pending = new Map();
+    this.ws.on('message', (m) => {
+      const d = JSON.parse(m);
+      if (d.method && this.onEvent) this.onEvent(d);
+      if (d.id === undefined || !this.pending.has(d.id)) return;
+      const { resolve, reject } = this.pending.get(d.id);
+      this.pending.delete(d.id);
+      if (d.error) reject(new Error(JSON.stringify(d.error)));
+      else resolve(d.result);
+    });
+    return new Promise((resolve, reject) => { this.ws.on('open', resolve); this.ws.on('error', reject); });
+  }
+
+  send(method, params = {}) {
+    const id = ++this.nextId;
+    this.ws.send(JSON.stringify({ id, method, params }));
+    return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject }));
+  }
+
+  async eval(expression) {
+    const r = await this.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
+    if (r.exceptionDetails) throw new Error(`${expression}: ${JSON.stringify(r.exceptionDetails)}`);
+    return r.result.value;
+  }
+
+  async open(url) {
+    await this.send('Page.enable');
+    await this.send('Page.navigate', { url });
+    await this.waitFor('document.readyState === "complete"', 30000);
+  }
+
+  async reload() {
+    await this.send('Page.reload', { ignoreCache: true });
+    await sleep(200);
+    await this.waitFor('document.readyState === "complete"', 30000);
+  }
+
+  // Polls an expression until it is true; returns its last value.
+  async waitFor(expression, ms) {
+    const end = Date.now() + ms;
+    for (;;) {
+      let v = false;
+      try { v = await this.eval(expression); } catch (e) { v = false; }
+      if (v) return v;
+      if (Date.now() > end) return v;
+      await sleep(50);
+    }
+  }
+
+  // A key as the page sees it: KeyboardEvent code, key, and modifiers (1 Alt, 2 Ctrl, 8 Shift).
+  async key(code, key, modifiers = 0) {
+    await this.send('Input.dispatchKeyEvent', { type: 'keyDown', code, key, modifiers });
+    await this.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key, modifiers });
+  }
+
+  // The page position of the centre of screen pixel (x, y) on the canvas.
+  async screenToPage(x, y) {
+    return this.eval(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
+      return [r.left + (${x} + 0.5) * r.width / 320, r.top + (${y} + 0.5) * r.height / 200]; })()`);
+  }
+
+  async click(x, y) {
+    const [px, py] = await this.screenToPage(x, y);
+    await this.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: px, y: py });
+    await this.send('Input.dispatchMouseEvent', { type: 'mousePressed', x: px, y: py, button: 'left', clickCount: 1 });
+    await this.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: px, y: py, button: 'left', clickCount: 1 });
+  }
+
+  // The canvas as 320 x 200 RGB bytes.
+  async canvas() {
+    const b64 = await this.eval(`(() => {
+      const d = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 200).data;
+      let s = '';
+      for (let i = 0; i < d.length; i += 4) s += String.fromCharCode(d[i], d[i + 1], d[i + 2]);
+      return btoa(s); })()`);
+    return Buffer.from(b64, 'base64');
+  }
+
+  pids() {
+    return [this.chrome.pid];
+  }
+
+  async close() {
+    try { await this.send('Browser.close'); } catch (e) { /* already gone */ }
+    await new Promise((resolve) => {
+      if (this.chrome.exitCode !== null) return resolve();
+      const timer = setTimeout(() => { this.chrome.kill('SIGKILL'); resolve(); }, 5000);
+      this.chrome.on('exit', () => { clearTimeout(timer); resolve(); });
+    });
+    fs.rmSync(this.profile, { recursive: true, force: true });
+  }
+}
+
+module.exports = { Browser, serve, sleep };

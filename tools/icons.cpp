@@ -1,0 +1,42 @@
+#include "icons.h"
+
+#include "build.h"
+#include "canvas.h"
+#include "formats.h"
+
+#include <array>
+#include <filesystem>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Four blocks of the first picture set, two by two: red, yellow, blue, green.
+constexpr std::array<int, 4> kIconBlocks = {0, 2, 5, 3};
+constexpr int kCell = 8; // a 9-pixel block without its last row and column
+constexpr int kBase = 2 * kCell;
+
+} // namespace
+
+void run_icons(const std::string& data_dir, const std::string& out_dir) {
+    const fs::path dir(data_dir);
+    const Palette pal = decode_palette(read_bytes((dir / "BRIKFALL.PAL").string()));
+    const auto blocks = decode_sprites(read_bytes((dir / "BLOCKS0.SPR").string()));
+    if (blocks.size() < kBlocksPerSet) throw std::runtime_error("block set too short");
+
+    Canvas icon(kBase, kBase);
+    for (int k = 0; k < 4; ++k) {
+        const Sprite& s =
+            blocks[static_cast<std::size_t>(kIconBlocks[static_cast<std::size_t>(k)])];
+        const int ox = (k % 2) * kCell, oy = (k / 2) * kCell;
+        for (int y = 0; y < kCell && y < s.height; ++y)
+            for (int x = 0; x < kCell && x < s.width; ++x)
+                icon.put(ox + x, oy + y, s.pixels[static_cast<std::size_t>(y) * s.width + x]);
+    }
+    fs::create_directories(out_dir);
+    // Whole multiples of the 16-pixel drawing keep every edge sharp.
+    for (int size : {16, 32, 48, 64, 128, 256})
+        save_png(icon, pal, size / kBase,
+                 (fs::path(out_dir) / ("brikfall-" + std::to_string(size) + ".png")).string());
+}
