@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The include rules: SDL only in the window front-end (src/platform/sdl_*, bench/window,
-# tests/window);
+# The include rules: SDL only in the window front-end (src/platform/sdl_*, bench/window and
+# tests/window, which test and measure it);
 # the machine's internals (machine.h, host.h) never in game code; the machine itself (pc_*,
 # mouse_*, port_*, the headless library) includes nothing of the game, so its libraries do not
 # link the game's.

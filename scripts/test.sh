@@ -12,6 +12,7 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIKFALL_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBRIKFALL_SANITIZE=ON -DBRIKFALL_WERROR=ON
-cmake --build build-asan -j"$jobs" --target brikfall_tests brikfall-headless brikfall brikfall_window_tests
+cmake --build build-asan -j"$jobs" --target brikfall_tests brikfall-headless brikfall \
+    brikfall_window_tests brikfall_device_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"

@@ -146,6 +146,7 @@ void FallPasses(std::int16_t& column, std::int16_t row) {
 void PlayGame() {
     ReadScores();
     MainMenu();
+    HintInGame(true);
     DrawGameScreen();
     SetupZone();
     FadeIn(30);
@@ -182,6 +183,7 @@ void PlayGame() {
         }
     }
 
+    HintInGame(false);
     ClockDelay(700);
     FlushKeys();
     GameOverPicture();

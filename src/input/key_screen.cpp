@@ -65,6 +65,7 @@ void RedefineKeys() {
             break;
         }
     }
+    HintPlayingKeys(KeyTable);
     PrintFnt(135, 140, "#80pDONE!");
     PrintFnt(30, 155, "DO YOU WANT TO SAVE THESE\nKEYS FOR FUTURE USE [Y/N]?");
     for (;;) {

@@ -26,6 +26,7 @@ void LoadKeys() {
         else
             KeyTable[i] = kBuiltInKeys;
     }
+    HintPlayingKeys(KeyTable);
 }
 
 void SaveKeys() {

@@ -5,6 +5,7 @@
 #include "platform/machine.h"
 
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <string>
 #include <utility>
@@ -13,13 +14,13 @@
 namespace headless {
 
 struct Command {
-    enum Kind { Wait, Idle, Key, Hold, Release, Mouse, Click, Down, Up, Shot } kind = Wait;
+    enum Kind { Wait, Idle, Key, Hold, Release, Mouse, Click, Down, Up, Shot, Mark } kind = Wait;
     std::uint16_t word = 0; // Key, Hold, Release
     int button = 0;         // Click, Down, Up: 0 left, 1 right
     bool hasPosition = false;
     int x = 0, y = 0;     // Mouse, Click
     std::uint64_t ms = 0; // Wait
-    std::string name;     // Shot
+    std::string name;     // Shot, Mark
     int line = 0;
 };
 
@@ -37,6 +38,10 @@ struct Options {
     bool stopAtScriptEnd = false;
     // Real time instead of the virtual clock: waits really sleep (for benchmarks).
     bool realTime = false;
+    // Called at every event read, after the script's commands: tests feed other devices here.
+    std::function<void()> onPump;
+    // A `mark NAME` line of the script: tests act on other devices there (counts as input).
+    std::function<void(const std::string& name)> onMark;
 };
 
 // A fresh machine and virtual clock for a run with these options.

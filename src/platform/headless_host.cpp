@@ -76,6 +76,10 @@ void Execute(const Command& c) {
         InputDelivered();
         break;
     case Command::Up: machine::MouseButton(c.button, false); break;
+    case Command::Mark:
+        if (gRun.options.onMark) gRun.options.onMark(c.name);
+        InputDelivered();
+        break;
     case Command::Shot: {
         const std::string base = gRun.options.shotsDir + "/" + c.name;
         if (!WriteShot(base + ".png", base + ".vga"))
@@ -166,6 +170,7 @@ void PumpEvents() {
         gRun.settling = true;
         gRun.idle = true;
     }
+    if (gRun.options.onPump) gRun.options.onPump();
 }
 
 void SleepUntil(std::uint64_t deadlineUs, machine::WaitKind kind) {

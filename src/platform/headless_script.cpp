@@ -105,8 +105,8 @@ bool ParseScript(std::istream& in, std::vector<Command>& script, std::string& er
         } else if ((cmd == "down" || cmd == "up") && args == 1) {
             c.kind = cmd == "down" ? Command::Down : Command::Up;
             ok = ParseButton(w[1], c.button);
-        } else if (cmd == "shot" && args == 1) {
-            c.kind = Command::Shot;
+        } else if ((cmd == "shot" || cmd == "mark") && args == 1) {
+            c.kind = cmd == "shot" ? Command::Shot : Command::Mark;
             c.name = w[1];
             ok = c.name.find('/') == std::string::npos && c.name != "." && c.name != "..";
         }

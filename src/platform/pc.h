@@ -58,6 +58,15 @@ std::uint16_t KbdRead();
 // Typematic rate: delay code 0..3 (250..1000 ms), rate code 0..31 (30..2 characters a second).
 void KbdSetTypematic(int delayCode, int rateCode);
 
+// ---- Hints to the port -----------------------------------------------------------------------
+
+// What the game tells the machine about itself, for the devices that stand in for the keyboard
+// (gamepads): the six playing keys as the key table holds them (9999 for an action's built-in
+// keys), after they are loaded or redefined; and whether a game is running, at its start (after
+// the menu) and its end (before the game-over picture).
+void HintPlayingKeys(std::span<const std::uint16_t, 6> keys);
+void HintInGame(bool playing);
+
 // ---- Speaker ----------------------------------------------------------------------------------
 
 void SpeakerOn(std::uint16_t hertz); // 18 or less changes nothing

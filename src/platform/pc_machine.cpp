@@ -2,7 +2,9 @@
 // game and shows its screen.
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/pc.h"
 #include "platform/pc_replay.h"
+#include "platform/port_gamepad.h"
 
 #include <algorithm>
 #include <cstring>
@@ -41,6 +43,8 @@ State& M() {
 
 void Reset() {
     gState = State{};
+    HintInGame(false);
+    port::PadReset();
 }
 
 std::uint64_t TypematicDelayUs(int code) {

@@ -5,6 +5,7 @@
 // sample instead of being bunched at the start of the next buffer. Without a sound device
 // everything plays silently.
 #include "platform/host.h"
+#include "platform/port_settings.h"
 #include "platform/sdl_host.h"
 
 #include <algorithm>
@@ -22,10 +23,11 @@ namespace {
 
 constexpr int kWantedRate = 48000;
 constexpr int kWantedFrames = 256; // about 5 ms a buffer
-constexpr double kVolume = 0.2 * 32767;
+constexpr double kFullVolume = 0.2 * 32767;
 constexpr double kRampSeconds = 0.001; // on and off without clicks
 constexpr double kBeepHz = 800;
 constexpr double kBeepSeconds = 0.08;
+constexpr double kClickSeconds = 0.008;
 constexpr std::size_t kMaxQueued = 4096;
 constexpr std::size_t kMaxPerBuffer = 64;
 // Tones above this are inaudible and would only alias.
@@ -40,11 +42,13 @@ struct Audio {
     bool tried = false;
     SDL_AudioDeviceID device = 0;
     double rate = kWantedRate;
-    double delayUs = 0; // from a speaker change to the sample that plays it
+    double delayUs = 0;          // from a speaker change to the sample that plays it
+    double volume = kFullVolume; // the player's volume setting, fixed when the device opens
 
     std::mutex lock; // guards queue
     std::deque<ToneChange> queue;
     std::atomic<int> beepRequests{0};
+    std::atomic<int> clickRequests{0};
 
     // Audio thread only.
     bool anchored = false;
@@ -83,7 +87,7 @@ void Apply(std::uint16_t hz) {
     }
     if (audio.amplitude == 0) audio.phase = 0;
     audio.step = hz / audio.rate;
-    audio.target = kVolume;
+    audio.target = audio.volume;
 }
 
 void Fill(void*, Uint8* stream, int len) {
@@ -113,12 +117,13 @@ void Fill(void*, Uint8* stream, int len) {
         }
     }
 
-    if (audio.beepRequests.exchange(0) > 0) {
+    const bool click = audio.clickRequests.exchange(0) > 0;
+    if (audio.beepRequests.exchange(0) > 0 || click) {
         audio.beepDone = 0;
         audio.beepPhase = 0;
-        audio.beepLength = static_cast<int>(kBeepSeconds * audio.rate);
+        audio.beepLength = static_cast<int>((click ? kClickSeconds : kBeepSeconds) * audio.rate);
     }
-    double ramp = kVolume / (kRampSeconds * audio.rate);
+    double ramp = audio.volume / (kRampSeconds * audio.rate);
     int beepRamp = std::max(1, static_cast<int>(kRampSeconds * audio.rate));
     double beepStep = kBeepHz / audio.rate;
 
@@ -140,7 +145,7 @@ void Fill(void*, Uint8* stream, int len) {
         if (audio.beepDone < audio.beepLength) {
             int edge = std::min(audio.beepDone, audio.beepLength - 1 - audio.beepDone);
             double envelope = std::min(1.0, static_cast<double>(edge) / beepRamp);
-            v += kVolume * envelope * Square(audio.beepPhase, beepStep);
+            v += audio.volume * envelope * Square(audio.beepPhase, beepStep);
             audio.beepPhase += beepStep;
             if (audio.beepPhase >= 1) audio.beepPhase -= 1;
             ++audio.beepDone;
@@ -187,6 +192,10 @@ namespace sdlhost {
 void OpenAudio() {
     if (audio.tried) return;
     audio.tried = true;
+    const port::Settings& settings = port::ActiveSettings();
+    // Muted, the device stays closed: nothing to play, nothing to wake the sound server for.
+    if (settings.mute || settings.volume <= 0) return;
+    audio.volume = kFullVolume * std::clamp(settings.volume, 0, 100) / 100.0;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_AudioSpec have{};
     {
@@ -222,6 +231,11 @@ void CloseAudio() {
     }
     std::lock_guard<std::mutex> guard(audio.lock);
     audio.queue.clear();
+}
+
+void Click() {
+    OpenAudio();
+    if (audio.device != 0) audio.clickRequests.fetch_add(1);
 }
 
 } // namespace sdlhost

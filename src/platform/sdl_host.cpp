@@ -91,6 +91,7 @@ void SleepUntil(std::uint64_t machineDeadlineUs, machine::WaitKind) {
 }
 
 void Shutdown() {
+    sdlhost::PadStop();
     sdlhost::CloseAudio();
     sdlhost::CloseVideo();
     SDL_Quit();

@@ -4,7 +4,11 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
 
 namespace sdlhost {
 
@@ -46,6 +50,27 @@ void CloseVideo();
 // Sound.
 void OpenAudio(); // once; silently does nothing without an audio device
 void CloseAudio();
+void Click(); // a short click of the speaker, to confirm the port's own actions
+
+// Screenshots: 1280 x 960, the screen's shape on a 4:3 monitor.
+constexpr int kShotWidth = 1280;
+constexpr int kShotHeight = 960;
+// The screen through the DAC, scaled to the shot's size with the nearest pixel (RGB bytes).
+std::vector<std::uint8_t> ScreenshotRgb(const std::array<std::uint8_t, 64000>& vga,
+                                        const std::array<std::uint8_t, 768>& dac);
+// Writes brikfall_DATE_TIME.png into dir; returns its path, or empty when it could not be written.
+std::string SaveScreenshot(const std::array<std::uint8_t, 64000>& vga,
+                           const std::array<std::uint8_t, 768>& dac, const std::string& dir,
+                           std::time_t when);
+// The screen as shown now, into the pictures folder, confirmed by a click.
+void TakeScreenshot();
+
+// Gamepads: started with the window (unless the settings turn them off), told of pads plugged
+// in or out, and read at every event read.
+void PadStart();
+void PadEvent(const SDL_Event& event);
+void PadPoll(std::uint64_t nowUs);
+void PadStop();
 
 // An event taken off the queue while sleeping, handed to the next PumpEvents first. Only one
 // is kept: sleeping does not wait for events while one is stashed.

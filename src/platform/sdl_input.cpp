@@ -148,6 +148,10 @@ void KeyDown(const SDL_KeyboardEvent& e) {
         sdlhost::ToggleFullScreen(); // the window's, not the game's
         return;
     }
+    if (sc == SDL_SCANCODE_PRINTSCREEN) {
+        sdlhost::TakeScreenshot(); // the window's, never a key of the game
+        return;
+    }
     if (sc == SDL_SCANCODE_PAUSE && (mod & KMOD_CTRL)) {
         // Ctrl-Break ends the program only while DOS checks for it.
         if (machine::M().breakCheck) throw machine::ProgramExit{1};
@@ -206,6 +210,8 @@ void ReleaseAllKeys() {
     for (std::size_t id = 0; id < keysDown.size(); ++id)
         if (keysDown.test(id)) machine::KeyRelease(static_cast<int>(id));
     keysDown.reset();
+    // A pad's key too: nothing repeats while the window is in the background.
+    machine::KeyRelease(machine::M().keyboard.heldId);
 }
 
 void MouseAt(int windowX, int windowY) {
@@ -288,6 +294,8 @@ void Handle(const SDL_Event& e) {
         default: break;
         }
         return;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED: sdlhost::PadEvent(e); return;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET: sdlhost::DropTextures(); return;
     default: return;
@@ -333,6 +341,7 @@ void PumpEvents() {
     if (!stashed && !wokeUp && now - lastReadUs < kEventReadIntervalUs) return;
     lastReadUs = now;
     wokeUp = false;
+    sdlhost::PadStart();
     if (stashed) {
         SDL_Event e = *stashed;
         stashed.reset();
@@ -341,6 +350,7 @@ void PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) Handle(e);
     FlushPending();
+    sdlhost::PadPoll(now);
 }
 
 } // namespace host

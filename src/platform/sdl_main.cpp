@@ -1,13 +1,15 @@
-// The window program: the game in an SDL window, with sound, keyboard and mouse.
+// The window program: the game in an SDL window, with sound, keyboard, mouse and gamepads.
 #include "platform/machine.h"
 #include "platform/pc_replay.h"
 #include "platform/port_folders.h"
 #include "platform/port_options.h"
+#include "platform/port_settings.h"
 #include "platform/sdl_host.h"
 #include "shell/main.h"
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,11 @@ constexpr std::array kOptions{
     port::OptionSpec{"--where", "", "show the player's folder and the data folder"},
     port::OptionSpec{"--record", "FILE", "record the session into FILE"},
     port::OptionSpec{"--replay", "FILE", "play a recorded session (Esc ends it, Tab: 8x faster)"},
+    port::OptionSpec{"--fullscreen", "", "start in full screen (this run only)"},
+    port::OptionSpec{"--window", "WxH", "start with a window of this size (this run only)"},
+    port::OptionSpec{"--volume", "N", "sound volume 0..100 (this run only)"},
+    port::OptionSpec{"--mute", "", "no sound (this run only)"},
+    port::OptionSpec{"--no-mouse", "", "play as on a PC without a mouse driver"},
 };
 
 // Every session in the window is recorded here, for a bug report.
@@ -60,6 +67,31 @@ int Replay(const std::string& path, const std::string& argv0) {
     return verdict.matched || verdict.stopped ? 0 : 1;
 }
 
+// The options that override the settings file for this run; false on a bad value.
+bool ReadOverrides(const port::SplitArgs& args, port::SettingsOverride& o) {
+    if (port::FindOption(args, "--fullscreen")) o.fullscreen = true;
+    if (port::FindOption(args, "--mute")) o.mute = true;
+    if (const port::PortOption* w = port::FindOption(args, "--window")) {
+        int width = 0, height = 0;
+        if (!port::ParseWindowSize(w->value, width, height)) {
+            std::fprintf(stderr, "brikfall: --window wants WIDTHxHEIGHT, at least %dx%d\n",
+                         port::kMinWindowWidth, port::kMinWindowHeight);
+            return false;
+        }
+        o.windowWidth = width;
+        o.windowHeight = height;
+    }
+    if (const port::PortOption* v = port::FindOption(args, "--volume")) {
+        int volume = 0;
+        if (!port::ParseVolume(v->value, volume)) {
+            std::fprintf(stderr, "brikfall: --volume wants a number from 0 to 100\n");
+            return false;
+        }
+        o.volume = volume;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -68,6 +100,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "brikfall: %s\n", args.error.c_str());
         return 2;
     }
+    port::SettingsOverride overrides;
+    if (!ReadOverrides(args, overrides)) return 2;
     port::DecideFolders();
     if (port::FindOption(args, "--where")) {
         std::fputs(port::WhereText().c_str(), stdout);
@@ -76,6 +110,11 @@ int main(int argc, char* argv[]) {
     const bool help = port::FindOption(args, "--help") != nullptr;
     if (help) args.game = {args.game[0], "-h"};
     if (port::FindOption(args, "--version")) args.game = {args.game[0], "-v"};
+    if (port::FindOption(args, "--no-mouse"))
+        machine::M().mouse.setup = machine::MouseSetup::NullVector;
+    port::StartSettings(port::SettingsPath(), overrides);
+    // The presentation path is chosen when the window opens; the environment has the last word.
+    setenv("BRIKFALL_PRESENT", port::ActiveSettings().present.c_str(), 0);
     // The speed report (-s, /S, s or S) ends before the game starts: without a display it runs
     // without a window rather than refusing.
     if (args.game.size() == 2) {

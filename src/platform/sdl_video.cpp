@@ -6,6 +6,7 @@
 // to the display. With one, a texture scaled by the card costs less for the whole picture.
 // BRIKFALL_PRESENT (auto, gpu, surface) lets the player choose.
 #include "platform/host.h"
+#include "platform/port_settings.h"
 #include "platform/sdl_host.h"
 
 #include <SDL_syswm.h>
@@ -85,8 +86,9 @@ struct Video {
     bool software = false; // no graphics card: a smooth scale costs too much CPU
     bool hostCursorShown = true;
     int windowedX = 0, windowedY = 0, windowedW = 0, windowedH = 0; // before full screen
-    bool ownFullScreen = false;  // covering the display without a window manager's help
-    bool withoutDisplay = false; // no display is no reason to stop (a report switch)
+    bool ownFullScreen = false;   // covering the display without a window manager's help
+    bool withoutDisplay = false;  // no display is no reason to stop (a report switch)
+    int openedW = 0, openedH = 0; // the window's size as opened: a change is the player's
     std::vector<std::uint32_t> frame = std::vector<std::uint32_t>(kWidth * kHeight);
 };
 
@@ -588,6 +590,8 @@ void ToggleFullScreen() {
             video.ownFullScreen = true;
         }
     }
+    port::RememberFullScreen(video.ownFullScreen ||
+                             (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
     RedrawWhole();
     machine::M().windowChanged = true;
 }
@@ -636,6 +640,13 @@ void DropTextures() {
 void CloseVideo() {
     if (!video.window) return;
     if (!video.hostCursorShown) SDL_ShowCursor(SDL_ENABLE);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(video.window.get(), &w, &h);
+    const Uint32 flags = SDL_GetWindowFlags(video.window.get());
+    const bool windowed =
+        !video.ownFullScreen &&
+        (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) == 0;
+    if (windowed && (w != video.openedW || h != video.openedH)) port::RememberWindowSize(w, h);
     ReleaseAll();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -675,10 +686,18 @@ void GraphicsModeEntered() {
             w = h * 4 / 3;
         }
     }
+    const port::Settings& settings = port::ActiveSettings();
+    if (settings.windowWidth > 0 && settings.windowHeight > 0) {
+        w = settings.windowWidth;
+        h = settings.windowHeight;
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     video.window.reset(SDL_CreateWindow("Mega-Brikfall", SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, w, h,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+                                        SDL_WINDOWPOS_CENTERED, w, h, flags));
     if (!video.window) NoDisplay("no display available");
+    video.openedW = w;
+    video.openedH = h;
     SDL_SetWindowMinimumSize(video.window.get(), kMinWidth, kMinHeight);
 
     video.path = path;
