@@ -49,22 +49,6 @@ std::string WritePath(const char* name) {
     return found.empty() ? player + "/" + name : found;
 }
 
-bool Valid83Char(unsigned char c) {
-    if (std::isalnum(c)) return true;
-    return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != '\0';
-}
-
-bool Valid83Name(const std::string& name) {
-    const std::size_t dot = name.find('.');
-    const std::string base = name.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-    if (dot != std::string::npos && ext.empty()) return false;
-    for (unsigned char c : base + ext)
-        if (!Valid83Char(c)) return false;
-    return true;
-}
-
 bool WildcardMatch(const char* p, const char* s) {
     for (; *p; ++p, ++s) {
         if (*p == '*') {
@@ -106,7 +90,7 @@ std::vector<std::string> DosFindFiles(const char* pattern) {
         if (dir == nullptr) continue;
         while (dirent* e = ::readdir(dir)) {
             const std::string n = e->d_name;
-            if (!Valid83Name(n) || !WildcardMatch(pattern, n.c_str()) ||
+            if (!pcfile::Valid83Name(n) || !WildcardMatch(pattern, n.c_str()) ||
                 !IsRegularFile(*dirName + "/" + n))
                 continue;
             std::string upper = n;

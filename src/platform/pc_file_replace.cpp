@@ -52,21 +52,6 @@ void SyncDirectory(const std::string& dir) {
     ::close(fd);
 }
 
-bool Valid83Char(unsigned char c) {
-    return std::isalnum(c) || (c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr);
-}
-
-bool Valid83Name(const std::string& name) {
-    const std::size_t dot = name.find('.');
-    const std::string base = name.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
-    if (dot != std::string::npos && ext.empty()) return false;
-    for (unsigned char c : base + ext)
-        if (!Valid83Char(c)) return false;
-    return true;
-}
-
 // ".NAME.XXXXXX" as TempTemplateFor makes it and mkstemp fills it in.
 bool IsLeftoverName(const std::string& name) {
     constexpr std::size_t kSuffix = 6;
@@ -193,6 +178,20 @@ FileLock::~FileLock() {
     if (fd_ < 0) return;
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
+}
+
+bool Valid83Name(const std::string& name) {
+    const auto valid = [](unsigned char c) {
+        return std::isalnum(c) || (c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr);
+    };
+    const std::size_t dot = name.find('.');
+    const std::string base = name.substr(0, dot);
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+    if (dot != std::string::npos && ext.empty()) return false;
+    for (unsigned char c : base + ext)
+        if (!valid(c)) return false;
+    return true;
 }
 
 } // namespace pcfile

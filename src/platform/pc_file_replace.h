@@ -16,6 +16,10 @@ namespace pcfile {
 // written.
 bool ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
+// A DOS file name: up to eight characters, optionally a dot and up to three, each a letter, a
+// digit or one of the marks DOS allows.
+bool Valid83Name(const std::string& name);
+
 // The file a path finally names once symbolic links are followed (it need not exist).
 std::string FollowLinks(const std::string& path);
 

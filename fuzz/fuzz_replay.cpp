@@ -1,0 +1,15 @@
+// Recorded sessions, as brikfall --replay and brikfall-headless --replay read them.
+#include "platform/pc_replay.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    replay::Session session;
+    std::string error;
+    (void)replay::ReadSession(in, session, error);
+    return 0;
+}
