@@ -1,4 +1,5 @@
 // Recorded sessions, as brikfall --replay and brikfall-headless --replay read them.
+#include "platform/headless.h"
 #include "platform/pc_replay.h"
 
 #include <cstddef>
@@ -7,6 +8,12 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The reader runs on the headless machine, as brikfall-headless --replay reads a file.
+    static const bool configured = [] {
+        headless::Configure(headless::Options{});
+        return true;
+    }();
+    (void)configured;
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     replay::Session session;
     std::string error;

@@ -1,4 +1,5 @@
 // The browser's key events: the page hands over KeyboardEvent.code and .key as it gets them.
+#include "platform/headless.h"
 #include "platform/web_keys.h"
 
 #include <cstddef>
@@ -6,6 +7,12 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The table's characters come from the machine's code page: link it the headless way.
+    static const bool configured = [] {
+        headless::Configure(headless::Options{});
+        return true;
+    }();
+    (void)configured;
     if (size < 1) return 0;
     // First byte: the modifiers; then the code and the key, split at the first NUL.
     const std::uint8_t mods = data[0];
