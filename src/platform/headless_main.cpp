@@ -58,13 +58,8 @@ int Replay(const std::string& path, headless::Options options, const std::string
     options.maxMs = ~0ULL / 1000;
     options.script.clear();
     headless::Configure(options);
-    if (!replay::EnterScratchFolder(session, error)) {
+    if (!replay::EnterCheckedScratchFolder(session, path, error)) {
         std::fprintf(stderr, "brikfall-headless: %s\n", error.c_str());
-        return 2;
-    }
-    if (!replay::CheckData(session, error)) {
-        replay::LeaveScratchFolder();
-        std::fprintf(stderr, "brikfall-headless: %s: %s\n", path.c_str(), error.c_str());
         return 2;
     }
     const std::vector<std::string> args = session.args;

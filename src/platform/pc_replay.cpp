@@ -647,6 +647,15 @@ void LeaveScratchFolder() {
     gScratch.clear();
 }
 
+bool EnterCheckedScratchFolder(const Session& session, const std::string& path,
+                               std::string& error) {
+    if (!EnterScratchFolder(session, error)) return false;
+    if (CheckData(session, error)) return true;
+    LeaveScratchFolder();
+    error = path + ": " + error;
+    return false;
+}
+
 void StartPlayback(Session session, bool realSpeed) {
     gPlay = Player{};
     gPlay.session = std::move(session);

@@ -103,6 +103,9 @@ bool StartRecording(const std::vector<std::string>& paths, const std::vector<std
 bool EnterScratchFolder(const Session& session, std::string& error);
 // Back to the directory before, removing the temporary folder.
 void LeaveScratchFolder();
+// EnterScratchFolder, then CheckData there (error then starts with the recording's path); on a
+// refusal the folder is left again. What both front-ends do before playing a recording.
+bool EnterCheckedScratchFolder(const Session& session, const std::string& path, std::string& error);
 
 // Plays the session from the next program start. realSpeed: keep the recorded pace (the
 // window); otherwise run as fast as the machine allows.

@@ -12,21 +12,21 @@ SplitArgs SplitCommandLine(int argc, char* argv[], std::span<const OptionSpec> k
         const std::string word = argv[i];
         const std::size_t eq = word.find('=');
         const std::string name = word.substr(0, eq);
-        const auto spec = std::find_if(known.begin(), known.end(),
-                                       [&](const OptionSpec& s) { return s.name == name; });
-        if (word.rfind("--", 0) != 0 || spec == known.end() ||
-            (eq != std::string::npos && spec->value.empty())) {
+        const auto match = std::find_if(known.begin(), known.end(),
+                                        [&](const OptionSpec& s) { return s.name == name; });
+        if (word.rfind("--", 0) != 0 || match == known.end() ||
+            (eq != std::string::npos && match->value.empty())) {
             out.game.push_back(word);
             continue;
         }
         PortOption option{name, {}};
-        if (!spec->value.empty()) {
+        if (!match->value.empty()) {
             if (eq != std::string::npos) {
                 option.value = word.substr(eq + 1);
             } else if (i + 1 < argc) {
                 option.value = argv[++i];
             } else {
-                out.error = "option " + name + " needs a value (" + std::string(spec->value) + ")";
+                out.error = "option " + name + " needs a value (" + std::string(match->value) + ")";
                 continue;
             }
         }

@@ -48,13 +48,8 @@ int Replay(const std::string& path, const std::string& argv0) {
         std::fprintf(stderr, "brikfall: %s\n", error.c_str());
         return 2;
     }
-    if (!replay::EnterScratchFolder(session, error)) {
+    if (!replay::EnterCheckedScratchFolder(session, path, error)) {
         std::fprintf(stderr, "brikfall: %s\n", error.c_str());
-        return 2;
-    }
-    if (!replay::CheckData(session, error)) {
-        replay::LeaveScratchFolder();
-        std::fprintf(stderr, "brikfall: %s: %s\n", path.c_str(), error.c_str());
         return 2;
     }
     std::vector<std::string> words{argv0};
