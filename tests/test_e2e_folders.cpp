@@ -75,6 +75,8 @@ TEST(PortOptionsE2E, HelpVersionAndTheGamesOwnSwitches) {
         EXPECT_EQ(Has(o.out, "MegaBrikfall V2.00"), c.banner) << c.args;
         EXPECT_EQ(Has(o.out, "  --where"), c.portList) << c.args;
         EXPECT_EQ(Has(o.out, "BRIKFALL_DATA"), c.portList) << c.args;
+        EXPECT_EQ(Has(o.out, "BRIKFALL_PRESENT"), c.portList) << c.args;
+        EXPECT_EQ(Has(o.out, "XDG_CONFIG_HOME"), c.portList) << c.args;
     }
     // The port's list follows the game's screen.
     const Outcome help = RunIn(BRIKFALL_PROGRAM, "--help", dir, dir);

@@ -29,6 +29,13 @@ constexpr std::array kOptions{
     port::OptionSpec{"--no-mouse", "", "play as on a PC without a mouse driver"},
 };
 
+// What only the window reads from the environment, after the folders' variables.
+constexpr const char* kWindowEnvironmentHelp =
+    "  BRIKFALL_PRESENT how frames reach the screen: auto, gpu or surface (wins over\n"
+    "                  the settings file)\n"
+    "  XDG_CONFIG_HOME the settings file is $XDG_CONFIG_HOME/brikfall/settings.ini\n"
+    "                  (default: ~/.config/brikfall/settings.ini)\n";
+
 // Every session in the window is recorded here, for a bug report.
 constexpr const char* kLastSession = "last-session.rec";
 
@@ -133,7 +140,8 @@ int main(int argc, char* argv[]) {
     const int status = RunGame(args.game);
     if (help)
         std::printf("\nThe port's own options:\n%s\nEnvironment:\n%s",
-                    port::OptionsHelp(kOptions).c_str(), port::EnvironmentHelp().c_str());
+                    port::OptionsHelp(kOptions).c_str(),
+                    (port::EnvironmentHelp() + kWindowEnvironmentHelp).c_str());
     if (status == 1 && port::DataMissing()) std::fputs(port::MissingDataText().c_str(), stderr);
     return status;
 }
