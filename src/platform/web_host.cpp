@@ -21,6 +21,7 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -139,19 +140,23 @@ bool IsFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
-    std::FILE* in = std::fopen(from.c_str(), "rb");
-    if (in == nullptr) return false;
+std::vector<char> ReadBytes(const std::string& path) {
     std::vector<char> bytes;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) return bytes;
     std::array<char, 4096> buffer{};
     std::size_t n = 0;
     while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
         bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<long>(n));
     std::fclose(in);
-    std::FILE* out = std::fopen(to.c_str(), "wb");
-    if (out == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return (std::fclose(out) == 0) && ok;
+    return bytes;
+}
+
+// Names the game itself writes: what the player made of them is theirs.
+bool PlayersKind(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+    return ext == ".CFG" || ext == ".SCO" || ext == ".ZNE";
 }
 
 const char* const kHtmlColours[16] = {"#000", "#00a", "#0a0", "#0aa", "#a00", "#a0a",
@@ -162,20 +167,20 @@ const char* const kHtmlColours[16] = {"#000", "#00a", "#0a0", "#0aa", "#a00", "#
 
 namespace webhost {
 
-void SeedPlayerFolder() {
+void DropOldDataCopies() {
     DIR* dir = ::opendir(kDataDir);
     if (dir == nullptr) return;
+    bool dropped = false;
     while (dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
-        const std::string from = std::string(kDataDir) + "/" + name;
-        const std::string to = std::string(kPlayerDir) + "/" + name;
-        if (!IsFile(from)) continue;
-        const bool players = name == "BRIKFALL.CFG" || name == "BRIKFALL.SCO";
-        if (players && IsFile(to)) continue;
-        if (!CopyFile(from, to)) std::fprintf(stderr, "brikfall: cannot copy %s\n", name.c_str());
+        const std::string shipped = std::string(kDataDir) + "/" + name;
+        const std::string copy = std::string(kPlayerDir) + "/" + name;
+        if (!IsFile(shipped) || !IsFile(copy)) continue;
+        if (PlayersKind(name) && ReadBytes(copy) != ReadBytes(shipped)) continue;
+        if (::unlink(copy.c_str()) == 0) dropped = true;
     }
     ::closedir(dir);
-    web_save_player_files();
+    if (dropped) web_save_player_files();
 }
 
 std::string TextScreenHtml() {

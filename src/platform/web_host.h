@@ -10,9 +10,10 @@ namespace webhost {
 inline constexpr const char* kDataDir = "/data";
 inline constexpr const char* kPlayerDir = "/player";
 
-// Fills the player's folder from the packaged data: the files the game rewrites (keys, scores)
-// only where the player has none, the others afresh so that a new release's data arrive.
-void SeedPlayerFolder();
+// Earlier releases copied the packaged data into the player's folder, where the copies would now
+// hide a new release's data: drops them, keeping whatever the player changed of the files the
+// game writes (keys, scores, zone sets).
+void DropOldDataCopies();
 
 // The text screen as HTML (colours as classes "f0".."f15" and "b0".."b7"), blank rows and
 // trailing blanks dropped.

@@ -1,5 +1,6 @@
 // The browser program: the game in a page, its files in the browser's storage.
 #include "platform/machine.h"
+#include "platform/port_folders.h"
 #include "platform/port_options.h"
 #include "platform/web_host.h"
 #include "shell/main.h"
@@ -26,8 +27,10 @@ int main(int argc, char* argv[]) {
     }
     if (port::FindOption(args, "--version")) args.game = {args.game[0], "-v"};
     std::vector<char*> gameArgv = port::GameArgv(args);
-    // The game reads and writes its files in its current directory: the player's folder.
-    webhost::SeedPlayerFolder();
+    // The player's folder (the browser's storage) over the packaged data, read-only: a zone set
+    // saved under a shipped name hides the shipped one and survives the next start.
+    webhost::DropOldDataCopies();
+    port::SetFolders({webhost::kPlayerDir, webhost::kDataDir});
     if (::chdir(webhost::kPlayerDir) != 0) std::perror("brikfall: player folder");
     const int status =
         machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data(), BrikfallMain);

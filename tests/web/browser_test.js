@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // The game in headless Chromium, checked against the native runner's screens: the title, the
 // menu, a click on a menu line, a game started and a piece moved with keys, the sound started by
-// the first key, redefined keys kept across a reload, and the farewell text.
+// the first key, redefined keys kept across a reload, the player's zone sets kept and old data
+// copies dropped at start, and the farewell text.
 // Usage: browser_test.js SITE_DIR NATIVE_RUNNER DATA_DIR SCRIPTS_DIR
 'use strict';
 const fs = require('fs');
@@ -173,6 +174,27 @@ async function main() {
       const file = await browser.eval('Module.brik.playerFile("BRIKFALL.CFG")');
       const expected = [0x41, 0x00, 0x08, 0x23, 0x00, 0x48, 0x20, 0x39, 0x00, 0x47, 0x5A, 0x00];
       expect(JSON.stringify(file) === JSON.stringify(expected), `BRIKFALL.CFG after the reload: ${JSON.stringify(file)}`);
+    });
+
+    await check('the player\'s zone sets survive a reload, old data copies go', async () => {
+      // A zone set saved under a shipped name, and a copy of a shipped file as earlier releases
+      // left in the player's folder.
+      const mine = [1, 2, 3, 4, 5, 6, 7, 8];
+      const stored = await browser.eval(`(() => {
+        FS.writeFile('/player/EASY.ZNE', new Uint8Array(${JSON.stringify(mine)}));
+        FS.writeFile('/player/BRIKFALL.PAL', FS.readFile('/data/BRIKFALL.PAL'));
+        return new Promise((done) => FS.syncfs(false, (err) => done(!err)));
+      })()`);
+      expect(stored, 'could not store the test files');
+      await browser.reload();
+      const left = await waitForScreen(browser, menu, kPointerStart, 20000);
+      expect(left === 0, `no menu after the reload (${left} pixels differ)`);
+      const zones = await browser.eval('Module.brik.playerFile("EASY.ZNE")');
+      expect(JSON.stringify(zones) === JSON.stringify(mine), `EASY.ZNE after the reload: ${JSON.stringify(zones)}`);
+      const palette = await browser.eval('Module.brik.playerFile("BRIKFALL.PAL")');
+      expect(palette === null, 'the old copy of BRIKFALL.PAL is still in the player\'s folder');
+      await browser.eval(`(() => { FS.unlink('/player/EASY.ZNE');
+        return new Promise((done) => FS.syncfs(false, () => done(true))); })()`);
     });
 
     await check('Esc from the menu shows the farewell', async () => {
