@@ -39,6 +39,15 @@ Pattern Lattice() {
     return p;
 }
 
+// What the design scripts paint: picture 3 in the bottom row's corners and next to the left one,
+// picture 12 in the middle of the row above.
+Pattern Designed() {
+    Pattern p = Empty();
+    p[9][0] = p[9][1] = p[9][14] = 3;
+    p[8][7] = 12;
+    return p;
+}
+
 // Sorted first among the files of the data directory, so the keyboard's first entry.
 void AddLatticeFile(const std::string& dir) {
     Pattern second = Empty();
@@ -111,9 +120,7 @@ TEST(ZonesSession, MouseLoadsTheClickedFileAndTheGamePlaysIt) {
 TEST(ZonesSession, DesignedZoneIsCopiedLeftAndPlayed) {
     const auto run = RunHeadless(ScriptText("zones_design.txt"));
     ASSERT_EQ(run.status, 124) << run.output;
-    Pattern designed = Empty();
-    designed[9][0] = designed[9][1] = designed[9][14] = 3;
-    designed[8][7] = 12;
+    const Pattern designed = Designed();
 
     const auto painted = ReadVga(run, "painted");
     ASSERT_EQ(painted.size(), 64000u);
@@ -154,9 +161,7 @@ TEST(ZonesSession, EscWithAnEmptyZoneShowsTheMessageAndKeepsTheDesignerOpen) {
 TEST(ZonesSession, DesignedSetIsSavedAndAnotherSessionLoadsAndPlaysIt) {
     const auto run = RunHeadless(ScriptText("zones_save.txt"));
     ASSERT_EQ(run.status, 0) << run.output;
-    Pattern designed = Empty();
-    designed[9][0] = designed[9][1] = designed[9][14] = 3;
-    designed[8][7] = 12;
+    const Pattern designed = Designed();
 
     // The question, then the name field, each over the designer at (60, 76); both gone after.
     const auto copied = ReadVga(run, "copied");

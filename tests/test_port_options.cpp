@@ -50,7 +50,7 @@ TEST(PortOptions, ValuesAndTheGamesArgv) {
     ASSERT_NE(port::FindOption(args, "--record"), nullptr);
     EXPECT_EQ(port::FindOption(args, "--record")->value, "b.rec");
     EXPECT_EQ(port::FindOption(args, "--where"), nullptr);
-    const std::vector<char*> argv = port::GameArgv(args);
+    const std::vector<char*> argv = port::GameArgv(args.game);
     ASSERT_EQ(argv.size(), 3u);
     EXPECT_STREQ(argv[1], "-h");
     EXPECT_EQ(argv[2], nullptr);

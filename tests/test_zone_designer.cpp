@@ -14,47 +14,24 @@
 #include "zones/zone_screens.h"
 #include "zones/zone_table.h"
 
+#include "machine_test.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
 // Zone z of the test set: every cell holds picture z % 15, so zones tell apart at a glance.
-Zone Filled(std::int16_t code) {
-    Zone zone;
-    for (auto& row : zone) row.fill(code);
-    return zone;
-}
-
 void MakeSet(int count) {
     for (int z = 0; z < kMaxZones; ++z) ZoneTable[z] = Filled(-1);
     for (int z = 0; z < count; ++z) ZoneTable[z] = Filled(static_cast<std::int16_t>(z % 15));
     ZoneCount = static_cast<std::int16_t>(count);
     EditZone = 0;
     FillEditGrid();
-}
-
-// A fresh machine whose input comes from the script; it ends the call (ProgramExit 124) when
-// the script is used up.
-void UseScript(const std::string& text) {
-    headless::Options options;
-    options.stopAtScriptEnd = true; // a screen still waiting at the end throws ProgramExit 124
-    std::istringstream in(text);
-    std::string error;
-    ASSERT_TRUE(headless::ParseScript(in, options.script, error)) << error;
-    headless::Configure(options);
-}
-
-std::uint8_t Screen(int x, int y) {
-    return machine::M().vga[static_cast<std::size_t>(y * 320 + x)];
 }
 
 void PaintScreen() {
@@ -75,14 +52,7 @@ class Designer : public ::testing::Test {
         MouseAvailable = true;
         MouseX = MouseY = 0;
         ImageScale = 0;
-        // The screens draw text in the game's own font.
-        if (GameFont.fontptr.empty()) {
-            const fs::path previous = fs::current_path();
-            fs::current_path(BRIKFALL_DATA_DIR);
-            LoadFnt("BRIKFALL.FNT", GameFont);
-            fs::current_path(previous);
-        }
-        SelectFnt(GameFont);
+        UseGameFont();
     }
 };
 

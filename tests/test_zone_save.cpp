@@ -4,6 +4,7 @@
 #include "gfx/images.h"
 #include "headless_run.h"
 #include "input/input.h"
+#include "machine_test.h"
 #include "platform/headless.h"
 #include "platform/machine.h"
 #include "platform/port_folders.h"
@@ -18,31 +19,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-Zone Filled(std::int16_t code) {
-    Zone zone;
-    for (auto& row : zone) row.fill(code);
-    return zone;
-}
-
-void UseScript(const std::string& text) {
-    headless::Options options;
-    options.stopAtScriptEnd = true;
-    std::istringstream in(text);
-    std::string error;
-    ASSERT_TRUE(headless::ParseScript(in, options.script, error)) << error;
-    headless::Configure(options);
-}
-
-std::uint8_t Screen(int x, int y) {
-    return machine::M().vga[static_cast<std::size_t>(y * 320 + x)];
-}
 
 bool Beeped() {
     const auto& log = headless::SoundLog();
@@ -68,13 +49,7 @@ class ZoneSave : public ::testing::Test {
         SoundOn = 1;
         MouseAvailable = true;
         ImageScale = 0;
-        if (GameFont.fontptr.empty()) {
-            const fs::path previous = fs::current_path();
-            fs::current_path(BRIKFALL_DATA_DIR);
-            LoadFnt("BRIKFALL.FNT", GameFont);
-            fs::current_path(previous);
-        }
-        SelectFnt(GameFont);
+        UseGameFont();
         // The player's folder, not made yet.
         player_ = MakeTempDir() + "/player";
         port::SetFolders({player_, ""});

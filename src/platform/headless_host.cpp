@@ -3,6 +3,7 @@
 #include "platform/headless.h"
 #include "platform/host.h"
 #include "platform/machine.h"
+#include "platform/port_options.h"
 
 #include <algorithm>
 #include <chrono>
@@ -110,9 +111,7 @@ int Run(machine::ProgramEntry entry, const std::string& argument) {
 int RunWithArgs(machine::ProgramEntry entry, const std::vector<std::string>& args) {
     std::vector<std::string> words{"brikfall"};
     words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = port::GameArgv(words);
     return machine::RunProgram(static_cast<int>(words.size()), argv.data(), entry);
 }
 

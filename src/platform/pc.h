@@ -95,6 +95,9 @@ struct DosFileCloser {
 // case) whose names are valid 8.3 names, upper-cased, in directory order: the player's files,
 // then the shipped ones the player has no copy of.
 std::vector<std::string> DosFindFiles(const char* pattern);
+// True for a name DOS takes for a file: up to eight characters, optionally a dot and up to
+// three, each a letter, a digit or one of the marks DOS allows.
+bool DosValidName(const char* name);
 // Replaces the player's copy of a file with bytes, atomically: the old contents survive any
 // failure, a crash or a power cut; a shipped file is never written. The file keeps its
 // permission bits, and a symbolic link its target. Returns false when the new contents could not

@@ -104,6 +104,10 @@ std::vector<std::string> DosFindFiles(const char* pattern) {
     return names;
 }
 
+bool DosValidName(const char* name) {
+    return pcfile::Valid83Name(name);
+}
+
 bool DosReplaceFile(const char* name, std::span<const std::uint8_t> bytes) {
     if (!SafeName(name)) return false;
     // Writes never touch the data folder: the player's folder gets its own copy.

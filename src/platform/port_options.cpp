@@ -42,9 +42,9 @@ const PortOption* FindOption(const SplitArgs& args, std::string_view name) {
     return found;
 }
 
-std::vector<char*> GameArgv(SplitArgs& args) {
+std::vector<char*> GameArgv(std::vector<std::string>& words) {
     std::vector<char*> argv;
-    for (std::string& word : args.game) argv.push_back(word.data());
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     return argv;
 }

@@ -34,8 +34,8 @@ SplitArgs SplitCommandLine(int argc, char* argv[], std::span<const OptionSpec> k
 // The value of the last occurrence of name, or null when it was not given.
 const PortOption* FindOption(const SplitArgs& args, std::string_view name);
 
-// An argv for the game's entry point, pointing into args.game (which must outlive it).
-std::vector<char*> GameArgv(SplitArgs& args);
+// An argv for the game's entry point, pointing into words (which must outlive it), null-ended.
+std::vector<char*> GameArgv(std::vector<std::string>& words);
 
 // The port's options as lines for --help: "  --name VALUE  help".
 std::string OptionsHelp(std::span<const OptionSpec> known);

@@ -40,9 +40,7 @@ constexpr const char* kWindowEnvironmentHelp =
 constexpr const char* kLastSession = "last-session.rec";
 
 int RunGame(std::vector<std::string> words) {
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
+    std::vector<char*> argv = port::GameArgv(words);
     sdlhost::InstallSignalHandlers();
     return machine::RunProgram(static_cast<int>(words.size()), argv.data(), BrikfallMain);
 }

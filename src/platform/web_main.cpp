@@ -26,7 +26,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     if (port::FindOption(args, "--version")) args.game = {args.game[0], "-v"};
-    std::vector<char*> gameArgv = port::GameArgv(args);
+    std::vector<char*> gameArgv = port::GameArgv(args.game);
     // The player's folder (the browser's storage) over the packaged data, read-only: a zone set
     // saved under a shipped name hides the shipped one and survives the next start.
     webhost::DropOldDataCopies();

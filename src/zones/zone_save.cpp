@@ -100,14 +100,8 @@ std::vector<std::uint8_t> ZoneFileBytes() {
 }
 
 bool ValidZoneName(const std::string& name) {
-    if (name.empty() || name.size() > kNameLength) return false;
-    for (const char ch : name) {
-        const auto c = static_cast<unsigned char>(ch);
-        const bool letterOrDigit =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (!letterOrDigit && std::strchr("!#$%&'()-@^_`{}~", ch) == nullptr) return false;
-    }
-    return true;
+    // A dot in the base name would leave more than three characters after the first one.
+    return DosValidName((name + ".ZNE").c_str());
 }
 
 bool SaveZoneFile(const std::string& name) {
