@@ -56,17 +56,6 @@ std::string HomeFolder() {
     return "";
 }
 
-// Creates path and its missing parents, private to the player as the data home should be.
-bool MakeFolders(const std::string& path) {
-    if (path.empty() || IsDirectory(path)) return !path.empty();
-    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        const std::string part = path.substr(0, slash);
-        if (!IsDirectory(part) && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) break;
-    }
-    return IsDirectory(path);
-}
-
 bool SameIgnoringCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b)
         if (std::toupper(static_cast<unsigned char>(*a)) !=
@@ -81,6 +70,16 @@ bool IsRegularFile(const std::string& path) {
 }
 
 } // namespace
+
+bool MakeFolders(const std::string& path) {
+    if (path.empty() || IsDirectory(path)) return !path.empty();
+    for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+        const std::string part = path.substr(0, slash);
+        if (!IsDirectory(part) && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        if (slash == std::string::npos) break;
+    }
+    return IsDirectory(path);
+}
 
 std::string FindInFolder(const std::string& dir, const char* name) {
     if (dir.empty()) return "";

@@ -41,6 +41,10 @@ const std::string& PlayerDir();
 // The read-only data folder; empty when there is none.
 const std::string& DataDir();
 
+// Creates path and its missing parents, private to the player (0700) as the player's folders
+// should be; true when path is a folder afterwards.
+bool MakeFolders(const std::string& path);
+
 // The path of a regular file of dir matching name, the exact name first, then in any case;
 // empty when there is none.
 std::string FindInFolder(const std::string& dir, const char* name);

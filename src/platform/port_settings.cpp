@@ -1,6 +1,8 @@
 // The player's settings file: parsing, writing, and the settings of this run.
 #include "platform/port_settings.h"
 
+#include "platform/port_folders.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -109,12 +111,9 @@ void Warn(const std::string& path, const std::string& what) {
 
 // Creates every missing folder of path's parent.
 bool MakeParents(const std::string& path) {
-    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        const std::string dir = path.substr(0, slash);
-        if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    return true;
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return true;
+    return MakeFolders(slash == 0 ? "/" : path.substr(0, slash));
 }
 
 struct RunSettings {
