@@ -1,6 +1,6 @@
 // The fall in real time: seconds per row at levels 0, 5 and 10 through the real paced pass loop,
 // against the pass count times the length of one pass, and the CPU it costs.
-#include "platform/headless.h"
+#include "frontend/headless/headless.h"
 
 #include "cpu_time.h"
 #include "fall_setup.h"

@@ -1,7 +1,7 @@
 // The machine's costs: CPU use of the paced input loop while idle, and presenting one frame.
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "frontend/headless/headless.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 #include "cpu_time.h"
 

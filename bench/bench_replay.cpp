@@ -1,7 +1,7 @@
 // Playing a recorded session headless: minutes of play replayed per second of CPU, and the
 // recording's size per minute of play, for the long game of the replay suite.
-#include "platform/headless.h"
-#include "platform/pc_replay.h"
+#include "frontend/headless/headless.h"
+#include "pc/replay/replay.h"
 #include "shell/main.h"
 
 #include "cpu_time.h"

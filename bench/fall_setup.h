@@ -6,8 +6,8 @@
 #include "game/playfield.h"
 #include "game/state.h"
 #include "input/keys.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "shell/command_line.h"
 
 #include <cstdint>

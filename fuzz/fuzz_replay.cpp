@@ -1,6 +1,6 @@
 // Recorded sessions, as brikfall --replay and brikfall-headless --replay read them.
-#include "platform/headless.h"
-#include "platform/pc_replay.h"
+#include "frontend/headless/headless.h"
+#include "pc/replay/replay.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The headless runner's input scripts.
-#include "platform/headless.h"
+#include "frontend/headless/headless.h"
 
 #include <cstddef>
 #include <cstdint>

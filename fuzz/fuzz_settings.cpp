@@ -1,5 +1,5 @@
 // The player's settings file, and what is written back from what was read.
-#include "platform/port_settings.h"
+#include "port/port_settings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The browser's key events: the page hands over KeyboardEvent.code and .key as it gets them.
-#include "platform/headless.h"
-#include "platform/web_keys.h"
+#include "frontend/headless/headless.h"
+#include "frontend/web/web_keys.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // does, as a file of the current directory opened through the DOS layer, on a fresh machine.
 #pragma once
 
+#include "frontend/headless/headless.h"
 #include "gfx/framebuffer.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 #include <cstddef>
 #include <cstdint>

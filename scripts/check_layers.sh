@@ -1,36 +1,70 @@
 #!/usr/bin/env bash
-# The include rules: SDL only in the window front-end (src/platform/sdl_*, bench/window and
-# tests/window, which test and measure it);
-# the machine's internals (machine.h, host.h) never in game code; the machine itself (pc_*,
-# mouse_*, port_*, the headless library) includes nothing of the game, so its libraries do not
-# link the game's.
+# The include rules, as an allow-list: each layer of src names the project headers it may include,
+# and any other is an error.
+#   game (shell game gfx text input scores zones): game folders, pc/pc.h and pc/mouse.h
+#   pc (the emulated PC, with its replay folder):   pc only
+#   port (the port's services):                     pc and port
+#   frontend/NAME:                                  pc, port and its own folder; only its main
+#                                                   includes the game's entry (shell/main.h)
+# System headers: SDL only under src/frontend/sdl (and the window's tests and benchmarks in
+# tests/window and bench/window); <emscripten.h> only under src/frontend/web.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
+game_folders='shell|game|gfx|text|input|scores|zones'
 
-# Prints the #include lines of the files given on standard input that match the pattern.
-includes() {
-    xargs -0 -r grep -nHE "^[[:space:]]*#[[:space:]]*include[[:space:]]*$1" || true
+# "file:line:header" for every project header ("...") the files under $1 include.
+project_includes() {
+    find "$1" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
+        xargs -0 -r grep -nHE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' |
+        sed -E 's/^([^:]*:[0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]*)".*/\1:\2/' || true
 }
-sources() {
-    find "$@" -type f \( -name '*.cpp' -o -name '*.h' \) -print0
-}
-report() {
-    if [ -n "$2" ]; then
+# Reports the includes of $2 whose header does not match the allowed pattern $3.
+allow() {
+    local bad
+    bad=$(project_includes "$2" | awk -F: -v ok="^($3)\$" '$3 !~ ok' || true)
+    if [ -n "$bad" ]; then
         echo "$1"
-        echo "$2"
+        echo "$bad"
+        status=1
+    fi
+}
+# Reports the lines of the files given that include a system header matching $2.
+forbid_system() {
+    local bad
+    bad=$(xargs -0 -r grep -nHE "^[[:space:]]*#[[:space:]]*include[[:space:]]*<($2)" || true)
+    if [ -n "$bad" ]; then
+        echo "$1"
+        echo "$bad"
         status=1
     fi
 }
 
-report "SDL headers outside the window front-end:" \
-    "$(sources src tests tools bench -not -path 'src/platform/sdl_*' -not -path 'bench/window/*' -not -path 'tests/window/*' |
-        includes '[<"]SDL')"
-report "Game code includes the machine's internals (use platform/pc.h and platform/mouse.h):" \
-    "$(sources src/shell src/game src/gfx src/text src/input src/scores src/zones |
-        includes '"platform/(machine|host|headless|sdl_[a-z_]*)\.h"')"
-report "The machine includes game headers (the front-end's main hands it the entry point):" \
-    "$(sources src/platform -not -path 'src/platform/sdl_*' -not -name headless_main.cpp \
-        -not -name web_main.cpp |
-        includes '"(shell|game|gfx|text|input|scores|zones)/')"
+for folder in shell game gfx text input scores zones; do
+    allow "Game code ($folder) may include game headers, pc/pc.h and pc/mouse.h only:" \
+        "src/$folder" "($game_folders)/[a-z_]+\.h|pc/pc\.h|pc/mouse\.h"
+done
+allow "The emulated PC may include only its own headers:" src/pc "pc/([a-z_]+/)?[a-z_]+\.h"
+allow "The port's services may include only the PC's headers and their own:" src/port \
+    "pc/([a-z_]+/)?[a-z_]+\.h|port/[a-z_]+\.h"
+for frontend in src/frontend/*/; do
+    name=$(basename "$frontend")
+    # Everything but the main: the PC, the port and the front-end's own headers.
+    allow "Front-end $name may include the PC's, the port's and its own headers:" \
+        "$frontend" "pc/([a-z_]+/)?[a-z_]+\.h|port/[a-z_]+\.h|frontend/$name/[a-z_]+\.h|shell/main\.h"
+    bad=$(project_includes "$frontend" | awk -F: '$3 == "shell/main.h" && $1 !~ /_main\.cpp$/' || true)
+    if [ -n "$bad" ]; then
+        echo "Only a front-end's main includes the game's entry point:"
+        echo "$bad"
+        status=1
+    fi
+done
+
+forbid_system "SDL headers outside the window front-end:" 'SDL' < <(
+    find src tests tools bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) \
+        -not -path 'src/frontend/sdl/*' -not -path 'bench/window/*' -not -path 'tests/window/*' \
+        -print0)
+forbid_system "<emscripten.h> outside the browser front-end:" 'emscripten' < <(
+    find src tests tools bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) \
+        -not -path 'src/frontend/web/*' -print0)
 exit $status

@@ -2,8 +2,8 @@
 // the game's data files, with the game's font selected on the 10-pixel grid.
 #pragma once
 
+#include "frontend/headless/headless.h"
 #include "headless_run.h"
-#include "platform/headless.h"
 #include "text/font.h"
 
 #include <filesystem>

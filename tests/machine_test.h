@@ -2,8 +2,8 @@
 // input, the screen's pixels and the game's font.
 #pragma once
 
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "frontend/headless/headless.h"
+#include "pc/machine.h"
 #include "text/font.h"
 #include "zones/zone_table.h"
 

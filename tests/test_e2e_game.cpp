@@ -2,14 +2,14 @@
 // figures, a finished zone with its bonus panel, and the GAME OVER picture.
 #include "headless_run.h"
 
+#include "frontend/headless/headless.h"
 #include "game/game_screen.h"
 #include "game/playfield.h"
 #include "game/scoring.h"
 #include "game/state.h"
 #include "gfx/framebuffer.h"
 #include "gfx/images.h"
-#include "platform/headless.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "text/font.h"
 #include "text/print_fnt.h"
 

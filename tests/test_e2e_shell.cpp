@@ -1,7 +1,7 @@
 // The program end to end through the headless runner: the command line, start-up, the runner's
 // own contract (determinism, exit statuses, malformed scripts).
+#include "frontend/headless/headless.h"
 #include "headless_run.h"
-#include "platform/headless.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

@@ -1,8 +1,8 @@
 // Text entry fields: the editing keys, word moves, insert and overwrite, and the framed prompt.
+#include "frontend/headless/headless.h"
 #include "input/input.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "text/fields.h"
 #include "text/font.h"
 

@@ -4,8 +4,8 @@
 #include "headless_run.h"
 #include "input/input.h"
 #include "input/keys.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "scores/score_table.h"
 #include "scores/scores.h"
 

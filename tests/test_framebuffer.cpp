@@ -1,7 +1,7 @@
 // Drawing primitives as the screens rely on them.
+#include "frontend/headless/headless.h"
 #include "gfx/framebuffer.h"
-#include "platform/headless.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,12 +1,12 @@
 // The game screen's band, the start of a zone and the GAME OVER picture.
+#include "frontend/headless/headless.h"
 #include "game/game_screen.h"
 #include "game/playfield.h"
 #include "game/random.h"
 #include "game/scoring.h"
 #include "game/state.h"
 #include "gfx/images.h"
-#include "platform/headless.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "well_test.h"
 #include "zones/zone_table.h"
 

@@ -1,11 +1,11 @@
 // Pictures, palette and fades, the line drawing, the font and formatted text, read from files.
+#include "frontend/headless/headless.h"
 #include "gfx/framebuffer.h"
 #include "gfx/images.h"
 #include "gfx/line_drawing.h"
 #include "gfx/palette.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "text/font.h"
 #include "text/print_fnt.h"
 

@@ -1,7 +1,7 @@
 // The merged key and mouse stream: driver presence, pointer position, poll order, key waits.
+#include "frontend/headless/headless.h"
 #include "input/input.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "pc/machine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The key file and the key redefinition screen.
 #include "data_dir_test.h"
+#include "frontend/headless/headless.h"
 #include "gfx/framebuffer.h"
 #include "headless_run.h"
 #include "input/keys.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "text/font.h"
 #include "text/print_fnt.h"
 

@@ -1,8 +1,8 @@
 // The emulated PC as the game relies on it: key buffer, typematic, mouse driver, DOS files.
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/mouse.h"
-#include "platform/pc.h"
+#include "frontend/headless/headless.h"
+#include "pc/machine.h"
+#include "pc/mouse.h"
+#include "pc/pc.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,11 +1,11 @@
 // The option screen: hit rectangles, the piece-set and first-zone choices, quitting.
 #include "data_dir_test.h"
+#include "frontend/headless/headless.h"
 #include "game/state.h"
 #include "gfx/palette.h"
 #include "headless_run.h"
 #include "input/input.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "pc/machine.h"
 #include "shell/menu.h"
 #include "text/fields.h"
 #include "text/font.h"

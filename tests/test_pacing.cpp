@@ -1,8 +1,8 @@
 // The paced checks that set the game's speed: one slice each on average, whether every check
 // sleeps for its slice or checks run a few slices ahead of real time and sleep in one go.
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "frontend/headless/headless.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The BIOS key words the game compares against, by key position, by typed character and by name.
-#include "platform/pc_keys.h"
+#include "pc/pc_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 // The fall's pass count, the random pieces, the next piece, the timer and the two pop-up boxes.
+#include "frontend/headless/headless.h"
 #include "game/play_loop.h"
 #include "game/playfield.h"
 #include "game/random.h"
@@ -6,9 +7,8 @@
 #include "game/state.h"
 #include "gfx/images.h"
 #include "input/keys.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "shell/command_line.h"
 #include "well_test.h"
 

@@ -1,9 +1,9 @@
 // The well's cells, the piece shapes, the three collision tests and the turn with its wall push.
+#include "frontend/headless/headless.h"
 #include "game/playfield.h"
 #include "game/state.h"
 #include "gfx/images.h"
-#include "platform/headless.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "well_test.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The game's directory in two layers: the player's writable folder over the read-only data folder.
 #include "headless_run.h"
-#include "platform/pc.h"
-#include "platform/port_folders.h"
+#include "pc/pc.h"
+#include "port/port_folders.h"
 #include "zones/zone_table.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ TEST(PortFolders, ChoosesThePlayerAndDataFolders) {
          "/home/ann/.local/share/brikfall", "/mine"},
     };
     for (const Case& c : cases) {
-        const port::Folders f = port::ChooseFolders(c.in);
+        const pcfile::Folders f = port::ChooseFolders(c.in);
         EXPECT_EQ(f.player, c.player) << c.what;
         EXPECT_EQ(f.data, c.data) << c.what;
     }
@@ -79,11 +79,11 @@ class LayeredDirTest : public ::testing::Test {
         player_ = root_ + "/home/.local/share/brikfall"; // not there yet
         data_ = root_ + "/share";
         fs::create_directories(data_);
-        port::SetFolders({player_, data_});
+        pcfile::SetFolders({player_, data_});
     }
     void TearDown() override {
         ::chmod(data_.c_str(), 0755);
-        port::SetFolders({});
+        pcfile::SetFolders({});
         fs::remove_all(root_);
     }
     static std::string MakeEmptyDir() {
@@ -191,13 +191,13 @@ TEST_F(LayeredDirTest, TheListingMergesBothLayersEachNameOnce) {
 }
 
 TEST_F(LayeredDirTest, NamesTheFoldersWhenTheDataIsNowhere) {
-    EXPECT_TRUE(port::DataMissing());
+    EXPECT_TRUE(pcfile::DataMissing());
     const std::string text = port::MissingDataText();
     EXPECT_NE(text.find(player_), std::string::npos);
     EXPECT_NE(text.find(data_), std::string::npos);
     EXPECT_NE(text.find("BRIKFALL_DATA"), std::string::npos);
     InData("brikfall.pal", "");
-    EXPECT_FALSE(port::DataMissing());
+    EXPECT_FALSE(pcfile::DataMissing());
     EXPECT_NE(port::WhereText().find("player folder (scores, keys, saved zones): " + player_),
               std::string::npos);
 }

@@ -1,9 +1,9 @@
 // A gamepad standing in for the keyboard and the mouse: stick positions, the playing keys in a
 // game, the pointer outside one, and the arrows without a mouse driver.
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
-#include "platform/port_gamepad.h"
+#include "frontend/headless/headless.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "port/port_gamepad.h"
 
 #include <gtest/gtest.h>
 

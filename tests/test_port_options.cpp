@@ -1,5 +1,5 @@
 // The port's own options are taken off the command line; everything else reaches the game.
-#include "platform/port_options.h"
+#include "port/port_options.h"
 
 #include <gtest/gtest.h>
 

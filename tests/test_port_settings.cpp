@@ -1,6 +1,6 @@
 // The player's settings file: what survives a restart, what a bad file gives, and what the
 // command line changes for one run.
-#include "platform/port_settings.h"
+#include "port/port_settings.h"
 
 #include <gtest/gtest.h>
 

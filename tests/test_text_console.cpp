@@ -1,9 +1,9 @@
 // The text console: wprintf's codes, the cursor, wrapping, scrolling and the fatal reports.
+#include "frontend/headless/headless.h"
 #include "gfx/fatal.h"
 #include "gfx/text_console.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 
 #include <gtest/gtest.h>
 #include <string>

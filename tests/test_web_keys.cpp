@@ -1,6 +1,6 @@
 // The browser's keys as the game reads them: the key's position gives the scan code, the player's
 // layout the character (shifted, AltGr, Ctrl letters), as in the window.
-#include "platform/web_keys.h"
+#include "frontend/web/web_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The zone designer: what its operations do to the zone set, its prompts and picture buttons,
 // its thumbnails, and the designer screen driven by scripted clicks.
+#include "frontend/headless/headless.h"
 #include "game/state.h"
 #include "gfx/framebuffer.h"
 #include "gfx/images.h"
 #include "input/input.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "text/font.h"
 #include "zones/designer_prompts.h"
 #include "zones/zone_designer.h"

@@ -1,8 +1,8 @@
 // The zone loader: its selection rules with and without a mouse, and the files it loads.
+#include "frontend/headless/headless.h"
 #include "game/state.h"
 #include "input/input.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
+#include "pc/machine.h"
 #include "text/font.h"
 #include "zones/zone_loader.h"
 #include "zones/zone_screens.h"

@@ -1,13 +1,13 @@
 // Keeping the designer's work: leaving a changed set offers to save it to a zone file in the
 // player's folder, which the loader then lists.
+#include "frontend/headless/headless.h"
 #include "game/state.h"
 #include "gfx/images.h"
 #include "headless_run.h"
 #include "input/input.h"
 #include "machine_test.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/port_folders.h"
+#include "pc/machine.h"
+#include "port/port_folders.h"
 #include "text/font.h"
 #include "zones/zone_designer.h"
 #include "zones/zone_edit.h"
@@ -52,9 +52,9 @@ class ZoneSave : public ::testing::Test {
         UseGameFont();
         // The player's folder, not made yet.
         player_ = MakeTempDir() + "/player";
-        port::SetFolders({player_, ""});
+        pcfile::SetFolders({player_, ""});
     }
-    void TearDown() override { port::SetFolders({}); }
+    void TearDown() override { pcfile::SetFolders({}); }
     std::string player_;
 };
 
@@ -145,7 +145,7 @@ TEST_F(ZoneSave, AnExistingNameAsksBeforeReplacing) {
 TEST_F(ZoneSave, AFailedWriteReportsAndKeepsTheDesignerOpen) {
     const std::string blocked = MakeTempDir() + "/file";
     WriteFile(blocked, "a file where the player's folder should be");
-    port::SetFolders({blocked + "/brikfall", ""});
+    pcfile::SetFolders({blocked + "/brikfall", ""});
     UseScript(kChangeAndLeave + "key y\nidle\ntype mine\nkey Enter\nidle\n");
     EXPECT_THROW(ZoneDesigner(), machine::ProgramExit); // still in the designer at the end
     // The report in the empty-zone message's colours; the set is intact.

@@ -1,7 +1,7 @@
 // Zone files: the count word, short and hostile files, and the loader's directory listing.
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/pc.h"
+#include "frontend/headless/headless.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
 #include "zones/zone_table.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // pictures (picture k is 9 x 9 pixels of colour 100 + k), and the zone set put back afterwards.
 #pragma once
 
+#include "frontend/headless/headless.h"
 #include "game/state.h"
 #include "gfx/images.h"
-#include "platform/headless.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "zones/zone_table.h"
 
 #include <gtest/gtest.h>

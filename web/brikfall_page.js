@@ -1,6 +1,6 @@
 // The page's side of the browser front-end: it queues the keyboard and mouse for the game, draws
 // its frames on the canvas, plays the speaker, and keeps the player's folder in the browser's
-// storage. The game's side is src/platform/web_host.cpp.
+// storage. The game's side is src/frontend/web/web_host.cpp.
 'use strict';
 
 Module.brik = (function () {

@@ -2,8 +2,8 @@
 // on the page's clock and sleeps, against the pass count times the length of one pass. Printed
 // as one line per level for the benchmark driver (bench/web/bench_web.js).
 #include "../fall_setup.h"
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "pc/host.h"
+#include "pc/machine.h"
 
 #include <cstdio>
 

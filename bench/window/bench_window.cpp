@@ -5,8 +5,8 @@
 //
 // Without a display it runs on SDL's dummy video driver (the renderer is then SDL's software
 // one); with DISPLAY set (an X server, Xvfb for instance) it measures the real window.
-#include "platform/host.h"
-#include "platform/machine.h"
+#include "pc/host.h"
+#include "pc/machine.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include "gfx/images.h"
 #include "gfx/line_drawing.h"
 #include "input/input.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "zones/zone_table.h"
 
 #include <cstddef>

@@ -12,7 +12,7 @@
 #include "gfx/palette.h"
 #include "input/input.h"
 #include "input/keys.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "scores/scores.h"
 #include "shell/command_line.h"
 #include "shell/menu.h"

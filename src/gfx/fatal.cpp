@@ -2,7 +2,7 @@
 #include "gfx/fatal.h"
 
 #include "gfx/text_console.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 // Drawing primitives on the VGA framebuffer.
 #include "gfx/framebuffer.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 
 #include "gfx/fatal.h"
 #include "gfx/framebuffer.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <memory>
 

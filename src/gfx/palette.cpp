@@ -2,7 +2,7 @@
 #include "gfx/palette.h"
 
 #include "gfx/fatal.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // The text-mode console: windows, cursor and the coloured printer.
 #include "gfx/text_console.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <array>
 #include <cstdarg>

@@ -1,8 +1,8 @@
 // Keyboard and mouse merged into one stream of key codes; the pointer and its last position.
 #include "input/input.h"
 
-#include "platform/mouse.h"
-#include "platform/pc.h"
+#include "pc/mouse.h"
+#include "pc/pc.h"
 
 bool MouseAvailable = false;
 bool MouseVisible = false;

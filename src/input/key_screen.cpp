@@ -2,7 +2,7 @@
 #include "gfx/framebuffer.h"
 #include "gfx/palette.h"
 #include "input/keys.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "text/print_fnt.h"
 
 #include <cctype>

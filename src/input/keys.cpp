@@ -2,7 +2,7 @@
 #include "input/keys.h"
 
 #include "gfx/fatal.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "text/print_fnt.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 #include "scores/score_table.h"
 
 #include "gfx/fatal.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <cstdio>
 #include <memory>

@@ -2,7 +2,7 @@
 #include "shell/command_line.h"
 
 #include "gfx/text_console.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <cctype>
 #include <cstring>

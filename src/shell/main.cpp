@@ -12,7 +12,7 @@
 #include "gfx/text_console.h"
 #include "input/input.h"
 #include "input/keys.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "shell/command_line.h"
 #include "text/font.h"
 #include "zones/zone_table.h"

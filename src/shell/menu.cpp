@@ -6,7 +6,7 @@
 #include "gfx/palette.h"
 #include "gfx/text_console.h"
 #include "input/keys.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "scores/scores.h"
 #include "text/fields.h"
 #include "text/font.h"

@@ -3,7 +3,7 @@
 
 #include "gfx/framebuffer.h"
 #include "input/input.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "text/font.h"
 
 #include <cstring>

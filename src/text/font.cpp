@@ -2,7 +2,7 @@
 #include "text/font.h"
 
 #include "gfx/fatal.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <cctype>
 #include <cstring>

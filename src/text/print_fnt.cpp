@@ -1,7 +1,7 @@
 // PrintFnt and StrFmt.
 #include "text/print_fnt.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "text/font.h"
 
 #include <array>

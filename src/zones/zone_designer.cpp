@@ -9,7 +9,7 @@
 #include "gfx/palette.h"
 #include "gfx/pictures.h"
 #include "input/input.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "text/fields.h"
 #include "text/font.h"
 #include "text/print_fnt.h"

@@ -7,7 +7,7 @@
 #include "gfx/images.h"
 #include "gfx/palette.h"
 #include "gfx/pictures.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "text/fields.h"
 #include "text/font.h"
 #include "text/print_fnt.h"

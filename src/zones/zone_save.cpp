@@ -5,7 +5,7 @@
 #include "gfx/framebuffer.h"
 #include "gfx/images.h"
 #include "input/input.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "text/fields.h"
 #include "text/font.h"
 #include "text/print_fnt.h"

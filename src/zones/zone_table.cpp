@@ -2,7 +2,7 @@
 #include "zones/zone_table.h"
 
 #include "gfx/fatal.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <algorithm>
 #include <cstdio>

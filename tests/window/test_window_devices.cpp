@@ -1,9 +1,9 @@
 // The window program's own devices, end to end: a gamepad (SDL's virtual joystick through the
 // game-controller interface) playing the game on the headless runner's clock, and screenshots.
+#include "frontend/headless/headless.h"
+#include "frontend/sdl/sdl_host.h"
 #include "headless_run.h"
-#include "platform/headless.h"
-#include "platform/machine.h"
-#include "platform/sdl_host.h"
+#include "pc/machine.h"
 #include "shell/main.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The window's picture on SDL's dummy video driver, read back from the window surface: a frame
 // that redraws only what changed must leave exactly the picture a whole redraw gives.
-#include "platform/host.h"
-#include "platform/machine.h"
-#include "platform/sdl_host.h"
+#include "frontend/sdl/sdl_host.h"
+#include "pc/host.h"
+#include "pc/machine.h"
 
 #include <array>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // from a second thread at real-time intervals while the game runs on SDL's dummy drivers, and
 // the session is recorded. Usage: brikfall_window_session RECORDING SCREEN
 // RECORDING gets the recording; SCREEN the video memory as the session ended.
-#include "platform/machine.h"
-#include "platform/pc_replay.h"
+#include "pc/machine.h"
+#include "pc/replay/replay.h"
 #include "shell/main.h"
 
 #include <SDL.h>

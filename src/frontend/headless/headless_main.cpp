@@ -1,0 +1,183 @@
+// brikfall-headless: runs the game on the emulated PC without a window, from a script.
+#include "frontend/headless/headless.h"
+#include "pc/replay/replay.h"
+#include "port/port_folders.h"
+#include "shell/main.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Usage() {
+    std::fputs("usage: brikfall-headless [--script FILE] [--shots DIR] [--sound-log FILE] "
+               "[--no-mouse] [--epoch SECONDS] [--max-ms N] [--where] [--record FILE] "
+               "[--replay FILE] [-- ARG]\n",
+               stderr);
+    return 2;
+}
+
+bool ParseNumber(const char* text, std::uint64_t& value) {
+    char* end = nullptr;
+    value = std::strtoull(text, &end, 10);
+    return *text != '\0' && *end == '\0' && text[0] != '-';
+}
+
+std::string Absolute(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.string();
+}
+
+void WriteSoundLog(const std::string& path) {
+    if (path.empty()) return;
+    std::ofstream out(path);
+    for (const auto& [ms, hz] : headless::SoundLog()) out << ms << ' ' << hz << '\n';
+}
+
+// Plays a recording as fast as the machine allows: "replay matched" (0), where it diverged (1),
+// or a refused file (2).
+int Replay(const std::string& path, headless::Options options, const std::string& soundLog,
+           bool shots, const std::vector<std::uint64_t>& poke) {
+    replay::Session session;
+    std::string error;
+    if (!replay::LoadSession(path, session, error)) {
+        std::fprintf(stderr, "brikfall-headless: %s\n", error.c_str());
+        return 2;
+    }
+    const std::string shotsDir = Absolute(options.shotsDir);
+    const std::string soundPath = Absolute(soundLog);
+    options.mouse = session.mouse;
+    options.stopAtScriptEnd = false;
+    options.maxMs = ~0ULL / 1000;
+    options.script.clear();
+    headless::Configure(options);
+    if (!replay::EnterCheckedScratchFolder(session, path, error)) {
+        std::fprintf(stderr, "brikfall-headless: %s\n", error.c_str());
+        return 2;
+    }
+    const std::vector<std::string> args = session.args;
+    std::vector<std::string> written;
+    for (const auto& [name, hash] : session.wrote) written.push_back(name);
+    replay::StartPlayback(std::move(session), false);
+    if (poke.size() == 3)
+        replay::PokeVgaAt(poke[0], static_cast<std::size_t>(poke[1]),
+                          static_cast<std::uint8_t>(poke[2]));
+    headless::RunWithArgs(BrikfallMain, args);
+    // With --shots the files the session wrote are kept beside the final screen.
+    if (shots)
+        for (const std::string& name : written) {
+            std::error_code ec;
+            std::filesystem::copy_file(name, shotsDir + "/" + name,
+                                       std::filesystem::copy_options::overwrite_existing, ec);
+        }
+    replay::LeaveScratchFolder();
+    const replay::Verdict& verdict = replay::Result();
+    std::printf("%s\n", verdict.message.c_str());
+    std::fflush(stdout);
+    if (shots) headless::WriteShot(shotsDir + "/final.png", shotsDir + "/final.vga");
+    WriteSoundLog(soundPath);
+    return verdict.matched ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    headless::Options options;
+    options.stopAtScriptEnd = true;
+    std::string scriptPath, soundLog, argument, recordPath, replayPath;
+    std::vector<std::uint64_t> poke;
+    bool shots = false;
+    bool where = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string opt = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (opt == "--") {
+            if (argc - i - 1 > 1) return Usage();
+            if (i + 1 < argc) argument = argv[i + 1];
+            break;
+        } else if (opt == "--where") {
+            where = true;
+        } else if (opt == "--no-mouse") {
+            options.mouse = machine::MouseSetup::NullVector;
+        } else if (opt == "--mouse-driver" && hasValue) {
+            // Other ways a driver can be missing, for testing the presence check.
+            const std::string v = argv[++i];
+            if (v == "iret")
+                options.mouse = machine::MouseSetup::IretVector;
+            else if (v == "reset-fails")
+                options.mouse = machine::MouseSetup::ResetFails;
+            else if (v == "null")
+                options.mouse = machine::MouseSetup::NullVector;
+            else
+                return Usage();
+        } else if (opt == "--script" && hasValue) {
+            scriptPath = argv[++i];
+        } else if (opt == "--shots" && hasValue) {
+            options.shotsDir = argv[++i];
+            shots = true;
+        } else if (opt == "--record" && hasValue) {
+            recordPath = argv[++i];
+        } else if (opt == "--replay" && hasValue) {
+            replayPath = argv[++i];
+        } else if (opt == "--test-poke-vga" && i + 3 < argc) {
+            // Test-only: changes one byte of video memory at a step of a replay, as a changed
+            // rule would, to check that the divergence is found.
+            for (int n = 0; n < 3; ++n) {
+                std::uint64_t v = 0;
+                if (!ParseNumber(argv[++i], v)) return Usage();
+                poke.push_back(v);
+            }
+        } else if (opt == "--sound-log" && hasValue) {
+            soundLog = argv[++i];
+        } else if (opt == "--epoch" && hasValue) {
+            if (!ParseNumber(argv[++i], options.epochSeconds)) return Usage();
+        } else if (opt == "--max-ms" && hasValue) {
+            if (!ParseNumber(argv[++i], options.maxMs)) return Usage();
+        } else {
+            return Usage();
+        }
+    }
+    // The same folders as the window program, so an installed runner plays an installed game.
+    port::DecideFolders();
+    if (where) {
+        std::fputs(port::WhereText().c_str(), stdout);
+        return 0;
+    }
+    if (!replayPath.empty()) {
+        if (!scriptPath.empty() || !recordPath.empty() || !argument.empty()) return Usage();
+        return Replay(replayPath, options, soundLog, shots, poke);
+    }
+    if (!scriptPath.empty()) {
+        std::ifstream in(scriptPath);
+        if (!in) {
+            std::fprintf(stderr, "brikfall-headless: cannot read %s\n", scriptPath.c_str());
+            return 2;
+        }
+        std::string error;
+        if (!headless::ParseScript(in, options.script, error)) {
+            std::fprintf(stderr, "brikfall-headless: %s: %s\n", scriptPath.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    headless::Configure(options);
+    if (!recordPath.empty()) {
+        std::string error;
+        std::vector<std::string> args;
+        if (!argument.empty()) args.push_back(argument);
+        if (!replay::StartRecording({recordPath}, args, error)) {
+            std::fprintf(stderr, "brikfall-headless: %s\n", error.c_str());
+            return 2;
+        }
+    }
+    const int status = headless::Run(BrikfallMain, argument);
+    if (status == 1 && pcfile::DataMissing()) std::fputs(port::MissingDataText().c_str(), stderr);
+    WriteSoundLog(soundLog);
+    return status;
+}

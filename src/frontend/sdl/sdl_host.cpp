@@ -1,0 +1,100 @@
+// The window front-end's clocks and its end.
+#include "frontend/sdl/sdl_host.h"
+#include "pc/host.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+// Closer than this, a deadline is slept for precisely instead of waiting on the event queue,
+// whose timeout has only millisecond steps. Above the paced checks' lead, so that their sleeps
+// cost one wake-up each; the events are read right after them.
+constexpr std::uint64_t kEventWaitMinUs = 6000;
+
+timespec ToTimespec(std::uint64_t us) {
+    timespec ts{};
+    ts.tv_sec = static_cast<std::time_t>(us / 1000000);
+    ts.tv_nsec = static_cast<long>(us % 1000000) * 1000;
+    return ts;
+}
+
+// The machine's clock is the monotonic clock run at a speed: machine = base + (real - realBase) *
+// speed. Both bases stay 0 until a replay is first fast-forwarded.
+std::uint64_t gMachineBase = 0, gRealBase = 0;
+int gSpeed = 1;
+
+} // namespace
+
+namespace sdlhost {
+
+std::uint64_t MachineUs() {
+    return gMachineBase + (MonotonicUs() - gRealBase) * static_cast<std::uint64_t>(gSpeed);
+}
+
+std::uint64_t RealUsOf(std::uint64_t machineUs) {
+    if (machineUs <= gMachineBase) return gRealBase;
+    return gRealBase + (machineUs - gMachineBase) / static_cast<std::uint64_t>(gSpeed);
+}
+
+void SetClockSpeed(int times) {
+    if (times < 1 || times == gSpeed) return;
+    const std::uint64_t real = MonotonicUs();
+    gMachineBase = MachineUs();
+    gRealBase = real;
+    gSpeed = times;
+}
+
+int ClockSpeed() {
+    return gSpeed;
+}
+
+std::uint64_t MonotonicUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000000 +
+           static_cast<std::uint64_t>(ts.tv_nsec) / 1000;
+}
+
+} // namespace sdlhost
+
+namespace host {
+
+std::uint64_t NowUs() {
+    return sdlhost::MachineUs();
+}
+
+std::uint64_t CalendarUs() {
+    auto since = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+}
+
+void SleepUntil(std::uint64_t machineDeadlineUs, machine::WaitKind) {
+    const std::uint64_t deadlineUs = sdlhost::RealUsOf(machineDeadlineUs);
+    std::uint64_t now = sdlhost::MonotonicUs();
+    if (deadlineUs <= now) return;
+    sdlhost::MarkWakeUp();
+    // Far deadlines: wait on the window's events, so that a key or a click ends the wait.
+    if (deadlineUs - now >= kEventWaitMinUs && sdlhost::WindowOpen() && !sdlhost::EventStashed()) {
+        int ms = static_cast<int>((deadlineUs - now - kEventWaitMinUs / 2) / 1000);
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, ms)) {
+            sdlhost::StashEvent(event);
+            return;
+        }
+        if (deadlineUs <= sdlhost::MonotonicUs()) return;
+    }
+    // A signal (EINTR) ends the sleep early: the caller's next event read sees it.
+    timespec ts = ToTimespec(deadlineUs);
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr);
+}
+
+void Shutdown() {
+    sdlhost::PadStop();
+    sdlhost::CloseAudio();
+    sdlhost::CloseVideo();
+    SDL_Quit();
+}
+
+} // namespace host

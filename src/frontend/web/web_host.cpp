@@ -1,0 +1,309 @@
+// The browser front-end: the page's clock, its keyboard and mouse, the canvas and the speaker.
+//
+// The game runs as one long call; its waits become asynchronous sleeps (ASYNCIFY) so that the
+// page keeps drawing and handing over events. The page's glue (web/brikfall_page.js) queues
+// events and owns the canvas, the audio and the storage; this file decides what they mean.
+#include "frontend/web/web_host.h"
+#include "frontend/web/web_keys.h"
+#include "pc/host.h"
+#include "pc/machine.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+constexpr int kPointerSize = 16;
+// A sleep returns at least this often, so that the page stays responsive to what it does not
+// queue (a resize, a storage sync).
+constexpr double kLongestSleepMs = 100;
+
+// Event kinds of the page's queue (web/brikfall_page.js).
+enum EventKind { kNone = 0, kKeyDown = 1, kKeyUp = 2, kMouseMove = 3, kMouseButton = 4, kBlur = 5 };
+// Modifier bits of a key event.
+enum { kModShift = 1, kModCtrl = 2, kModAlt = 4, kModAltGraph = 8, kModNumLock = 16 };
+
+// The arrow: B black outline, W white body, hot spot at the tip (top-left).
+constexpr std::array<const char*, kPointerSize> kArrow{
+    "B               ", "BB              ", "BWB             ", "BWWB            ",
+    "BWWWB           ", "BWWWWB          ", "BWWWWWB         ", "BWWWWWWB        ",
+    "BWWWWWWWB       ", "BWWWWWWWWB      ", "BWWWWWBBBBB     ", "BWWBWWB         ",
+    "BWB BWWB        ", "BB  BWWB        ", "B    BWWB       ", "      BB        ",
+};
+
+std::array<std::uint32_t, kWidth * kHeight> frame{}; // RGBA bytes, as the canvas takes them
+std::bitset<256> keysDown;                           // by scan code: the key's identity
+bool hostCursorHidden = false;
+
+// clang-format off
+EM_ASYNC_JS(void, web_sleep, (double ms), {
+    await Module.brik.sleep(ms);
+});
+
+// The next queued event into numbers (kind first) and the key's code and key strings; returns
+// the kind, 0 when the queue is empty.
+EM_JS(int, web_next_event, (double* numbers, char* code, int codeSize, char* key, int keySize), {
+    return Module.brik.nextEvent(numbers, code, codeSize, key, keySize);
+});
+
+EM_JS(void, web_present, (const void* rgba, int hideCursor), {
+    Module.brik.present(rgba, hideCursor);
+});
+
+EM_JS(void, web_speaker, (double atMs, int hertz), {
+    Module.brik.speaker(atMs, hertz);
+});
+
+EM_JS(void, web_beep, (), {
+    Module.brik.beep();
+});
+
+EM_JS(void, web_finish, (int status, const char* html), {
+    Module.brik.finish(status, UTF8ToString(html));
+});
+
+EM_JS(void, web_save_player_files, (), {
+    Module.brik.saveSoon(0);
+});
+// clang-format on
+
+// The page pixel under the pointer to the screen pixel, as in the window: the centre of the
+// host pixel picks the cell, clamped to the picture.
+int ToCell(double position, double size, int cells) {
+    if (!(size > 0)) return 0;
+    const double c = std::floor(position * cells / size);
+    return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(cells - 1)));
+}
+
+void KeyDownEvent(const char* code, const char* key, int mods) {
+    webkeys::KeyDown k;
+    k.code = code;
+    k.key = key;
+    k.shift = (mods & kModShift) != 0;
+    k.ctrl = (mods & kModCtrl) != 0;
+    k.alt = (mods & kModAlt) != 0;
+    k.altGraph = (mods & kModAltGraph) != 0;
+    k.numLock = (mods & kModNumLock) != 0;
+    if (std::strcmp(code, "Pause") == 0 && k.ctrl) {
+        // Ctrl-Break ends the program only while DOS checks for it.
+        if (machine::M().breakCheck) throw machine::ProgramExit{1};
+        return;
+    }
+    const std::uint8_t scan = webkeys::ScanForCode(code);
+    const std::uint16_t word = webkeys::WordForKey(k);
+    if (scan == 0 || word == 0) return;
+    keysDown.set(scan);
+    machine::KeyPress(word, scan);
+}
+
+void KeyUpEvent(const char* code) {
+    const std::uint8_t scan = webkeys::ScanForCode(code);
+    if (scan == 0 || !keysDown.test(scan)) return;
+    keysDown.reset(scan);
+    machine::KeyRelease(scan);
+}
+
+void ReleaseAllKeys() {
+    for (std::size_t id = 0; id < keysDown.size(); ++id)
+        if (keysDown.test(id)) machine::KeyRelease(static_cast<int>(id));
+    keysDown.reset();
+}
+
+void DrawPointer(int px, int py) {
+    for (int y = 0; y < kPointerSize; ++y)
+        for (int x = 0; x < kPointerSize; ++x) {
+            const char c = kArrow[static_cast<std::size_t>(y)][x];
+            const int sx = px + x, sy = py + y;
+            if (c == ' ' || sx >= kWidth || sy >= kHeight) continue;
+            frame[static_cast<std::size_t>(sy * kWidth + sx)] =
+                c == 'B' ? 0xFF000000u : 0xFFFFFFFFu;
+        }
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::vector<char> ReadBytes(const std::string& path) {
+    std::vector<char> bytes;
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr) return bytes;
+    std::array<char, 4096> buffer{};
+    std::size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<long>(n));
+    std::fclose(in);
+    return bytes;
+}
+
+// Names the game itself writes: what the player made of them is theirs.
+bool PlayersKind(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+    return ext == ".CFG" || ext == ".SCO" || ext == ".ZNE";
+}
+
+const char* const kHtmlColours[16] = {"#000", "#00a", "#0a0", "#0aa", "#a00", "#a0a",
+                                      "#a50", "#aaa", "#555", "#55f", "#5f5", "#5ff",
+                                      "#f55", "#f5f", "#ff5", "#fff"};
+
+} // namespace
+
+namespace webhost {
+
+void DropOldDataCopies() {
+    DIR* dir = ::opendir(kDataDir);
+    if (dir == nullptr) return;
+    bool dropped = false;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        const std::string shipped = std::string(kDataDir) + "/" + name;
+        const std::string copy = std::string(kPlayerDir) + "/" + name;
+        if (!IsFile(shipped) || !IsFile(copy)) continue;
+        if (PlayersKind(name) && ReadBytes(copy) != ReadBytes(shipped)) continue;
+        if (::unlink(copy.c_str()) == 0) dropped = true;
+    }
+    ::closedir(dir);
+    if (dropped) web_save_player_files();
+}
+
+std::string TextScreenHtml() {
+    const auto& m = machine::M();
+    std::vector<std::string> rows;
+    for (int r = 0; r < 25; ++r) {
+        std::string row;
+        int lastAttr = -1;
+        int end = 80;
+        // Trailing blanks on a black background say nothing.
+        while (end > 0) {
+            const std::uint16_t cell = m.text[static_cast<std::size_t>(r * 80 + end - 1)];
+            const int ch = cell & 0xFF, bg = (cell >> 12) & 7;
+            if ((ch != ' ' && ch != 0) || bg != 0) break;
+            --end;
+        }
+        for (int c = 0; c < end; ++c) {
+            const std::uint16_t cell = m.text[static_cast<std::size_t>(r * 80 + c)];
+            const int attr = cell >> 8;
+            if (attr != lastAttr) {
+                if (lastAttr >= 0) row += "</span>";
+                row += "<span style=\"color:";
+                row += kHtmlColours[attr & 15];
+                row += ";background:";
+                row += kHtmlColours[(attr >> 4) & 7];
+                row += "\">";
+                lastAttr = attr;
+            }
+            const auto ch = static_cast<std::uint8_t>(cell & 0xFF);
+            if (ch == '<')
+                row += "&lt;";
+            else if (ch == '>')
+                row += "&gt;";
+            else if (ch == '&')
+                row += "&amp;";
+            else if (ch == 0)
+                row += ' ';
+            else
+                row += machine::Cp437ToUtf8(ch);
+        }
+        if (lastAttr >= 0) row += "</span>";
+        rows.push_back(row);
+    }
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    std::string html;
+    for (const auto& row : rows) html += row + "\n";
+    return html;
+}
+
+void Finish(int status) {
+    const std::string html = machine::M().textEntered ? TextScreenHtml() : std::string();
+    web_finish(status, html.c_str());
+}
+
+} // namespace webhost
+
+namespace host {
+
+std::uint64_t NowUs() {
+    return static_cast<std::uint64_t>(emscripten_get_now() * 1000.0);
+}
+
+std::uint64_t CalendarUs() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+}
+
+void SleepUntil(std::uint64_t deadlineUs, machine::WaitKind) {
+    const std::uint64_t now = NowUs();
+    if (deadlineUs <= now) return;
+    // The page's events end the sleep early (the glue wakes it).
+    web_sleep(std::min(kLongestSleepMs, static_cast<double>(deadlineUs - now) / 1000.0));
+}
+
+void PumpEvents() {
+    std::array<double, 8> n{};
+    std::array<char, 32> code{};
+    std::array<char, 32> key{};
+    for (;;) {
+        const int kind = web_next_event(n.data(), code.data(), static_cast<int>(code.size()),
+                                        key.data(), static_cast<int>(key.size()));
+        switch (kind) {
+        case kNone: return;
+        case kKeyDown: KeyDownEvent(code.data(), key.data(), static_cast<int>(n[1])); break;
+        case kKeyUp: KeyUpEvent(code.data()); break;
+        case kMouseMove:
+        case kMouseButton:
+            // n: kind, x, y, picture width, picture height (page pixels), button, down.
+            machine::MouseMoveTo(ToCell(n[1], n[3], kWidth), ToCell(n[2], n[4], kHeight));
+            if (kind == kMouseButton) machine::MouseButton(static_cast<int>(n[5]), n[6] != 0);
+            break;
+        case kBlur: ReleaseAllKeys(); break;
+        default: break;
+        }
+    }
+}
+
+void Present(const std::array<std::uint8_t, 64000>& vga, const std::array<std::uint8_t, 768>& dac,
+             bool pointerShown, int pointerX, int pointerY) {
+    std::array<std::uint32_t, 256> palette;
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        palette[i] = 0xFF000000u | std::uint32_t{machine::DacTo8(dac[i * 3 + 2])} << 16 |
+                     std::uint32_t{machine::DacTo8(dac[i * 3 + 1])} << 8 |
+                     machine::DacTo8(dac[i * 3]);
+    std::transform(vga.begin(), vga.end(), frame.begin(),
+                   [&palette](std::uint8_t c) { return palette[c]; });
+    if (pointerShown) DrawPointer(pointerX, pointerY);
+    // Only one pointer over the picture: the driver's.
+    hostCursorHidden = pointerShown;
+    web_present(frame.data(), hostCursorHidden ? 1 : 0);
+}
+
+void GraphicsModeEntered() {}
+
+void SpeakerChanged(std::uint64_t atUs, std::uint16_t hertz) {
+    web_speaker(static_cast<double>(atUs) / 1000.0, hertz);
+}
+
+void Beep() {
+    web_beep();
+}
+
+void Shutdown() {}
+
+} // namespace host

@@ -1,0 +1,39 @@
+// The browser program: the game in a page, its files in the browser's storage.
+#include "frontend/web/web_host.h"
+#include "pc/machine.h"
+#include "port/port_folders.h"
+#include "port/port_options.h"
+#include "shell/main.h"
+
+#include <array>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// The port's own options (from the page's address: ?arg=...); every other word is the game's.
+constexpr std::array kOptions{
+    port::OptionSpec{"--version", "", "show the version banner, as -v does"},
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    port::SplitArgs args = port::SplitCommandLine(argc, argv, kOptions);
+    if (!args.error.empty()) {
+        std::fprintf(stderr, "brikfall: %s\n", args.error.c_str());
+        webhost::Finish(2);
+        return 2;
+    }
+    if (port::FindOption(args, "--version")) args.game = {args.game[0], "-v"};
+    std::vector<char*> gameArgv = port::GameArgv(args.game);
+    // The player's folder (the browser's storage) over the packaged data, read-only: a zone set
+    // saved under a shipped name hides the shipped one and survives the next start.
+    webhost::DropOldDataCopies();
+    pcfile::SetFolders({webhost::kPlayerDir, webhost::kDataDir});
+    if (::chdir(webhost::kPlayerDir) != 0) std::perror("brikfall: player folder");
+    const int status =
+        machine::RunProgram(static_cast<int>(args.game.size()), gameArgv.data(), BrikfallMain);
+    webhost::Finish(status);
+    return status;
+}

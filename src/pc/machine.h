@@ -1,0 +1,132 @@
+// The emulated PC behind pc.h and mouse.h: its memory, registers and devices. Shared by the
+// window, headless and browser front-ends, which feed it events (keys, mouse) and show its screen.
+// Who may include it: src/pc, src/port, the front-ends, tests and benchmarks. Game code
+// (src/shell, game, gfx, text, input, scores, zones) sees the machine only through pc.h and
+// mouse.h; scripts/check_layers.sh enforces that.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace machine {
+
+constexpr std::uint64_t kMicrosPerFrame = 1000000 / 70; // the refresh of the VGA mode
+// One pass of a polling loop (a keyboard status check or a mouse position query). With the
+// calibration every machine of today measures (119) level 0 falls a row in about 0.8 s.
+constexpr std::uint64_t kMicrosPerSlice = 640;
+// A paced check this late is a new start (after a delay), not a pass that overslept.
+constexpr std::uint64_t kMicrosPerResync = 50000;
+// How far ahead of real time the window front-end lets paced checks run before sleeping: a few
+// slices in one go, so that the process wakes a few hundred times a second instead of once a pass.
+constexpr std::uint64_t kMicrosPacedLead = 4000;
+
+// Why the program is waiting: the headless runner needs to know when the game waits for input.
+enum class WaitKind { Input, Delay, Frame };
+
+// The ways a mouse driver can be missing, for the presence test.
+enum class MouseSetup { Present, NullVector, IretVector, ResetFails };
+
+struct Keyboard {
+    std::array<std::uint16_t, 16> ring{}; // one slot stays free: 15 keys at most
+    int head = 0, tail = 0;
+    // The key held down, repeated by the keyboard itself at the typematic rate.
+    std::uint16_t heldWord = 0;
+    int heldId = -1; // front-end's identity of the physical key
+    std::uint64_t nextRepeatUs = 0;
+    int delayCode = 1; // BIOS default: 500 ms
+    int rateCode = 11; // BIOS default: 10.9 characters a second
+};
+
+struct Mouse {
+    MouseSetup setup = MouseSetup::Present;
+    int x = 320, y = 100; // x in 0..639 as the driver reports it
+    int buttons = 0;
+    std::array<int, 2> presses{};
+    std::array<int, 2> pressX{}, pressY{};
+    int cursorLevel = -1; // shown when 0, as the driver counts show and hide calls
+};
+
+struct State {
+    // Video
+    std::array<std::uint8_t, 64000> vga{};
+    std::array<std::uint8_t, 768> dac{};
+    bool graphics = false;
+    bool graphicsEntered = false; // the window has been opened
+    bool textEntered = false;
+    bool greySumming = true;
+    std::array<std::uint16_t, 80 * 25> text{};
+    int cursorRow = 0, cursorColumn = 0;
+    // Devices
+    Keyboard keyboard;
+    Mouse mouse;
+    std::uint16_t speakerHz = 0; // 0: silent
+    bool breakCheck = false;
+    // Pacing and presentation
+    std::uint64_t pacedUs = 0; // deadline base of the last paced check
+    // Paced checks may return this far ahead of the host clock (0: each one waits for its slice,
+    // as the headless runner's virtual clock needs). Set by the front-end.
+    std::uint64_t pacedLeadUs = 0;
+    std::uint64_t presentedUs = 0;
+    bool presentedOnce = false;
+    std::array<std::uint8_t, 64000> shownVga{};
+    std::array<std::uint8_t, 768> shownDac{};
+    int shownX = -1, shownY = -1;
+    bool shownPointer = false;
+    bool windowChanged = false; // the front-end asks for a fresh frame (resize, expose)
+};
+
+State& M();
+void Reset(); // a fresh machine, for tests and for each headless run
+
+// Front-end events.
+// The keyboard's typematic tables: delay before the first repeat, period between repeats.
+std::uint64_t TypematicDelayUs(int code);
+std::uint64_t TypematicPeriodUs(int code);
+
+void KeyPress(std::uint16_t word, int id); // a key went down (id: physical key for the repeat)
+void KeyRelease(int id);
+bool KeyStore(std::uint16_t word);          // into the BIOS buffer; false (and a beep) when full
+void MouseMoveTo(int screenX, int screenY); // screen pixels; clamped
+void MouseButton(int button, bool down);
+
+// Waits until deadline (microseconds of the host clock), keeping the screen shown, the key
+// repeat going and the host's events read. Returns early when stopWhenKey and a key is waiting.
+void WaitUntil(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey);
+// One paced check: one slice after the previous one on the emulated clock, never more than
+// pacedLeadUs ahead of the host clock.
+void PacedCheck();
+// The emulated clock: the host clock, or the paced checks' time while they run ahead of it.
+// Speaker changes are stamped with it, so that tone lengths follow the passes.
+std::uint64_t EmulatedNowUs();
+// Shows the screen if it changed and a frame is due (or force, waiting for the frame slot).
+void MaybePresent(bool force);
+
+// The screen as shown: 320 x 200 RGB, 8 bits a component, through the DAC.
+void RenderRgb(std::span<std::uint8_t> rgb, const std::array<std::uint8_t, 64000>& vga,
+               const std::array<std::uint8_t, 768>& dac);
+inline std::uint8_t DacTo8(std::uint8_t v) {
+    v &= 63;
+    return static_cast<std::uint8_t>((v << 2) | (v >> 4));
+}
+
+// The text screen for the terminal: ANSI colours or plain, code page 437 as UTF-8, trailing
+// blanks and blank rows dropped.
+std::string TextScreenForTerminal(bool colour);
+std::string Cp437ToUtf8(std::uint8_t c);
+
+// The game's entry point (BrikfallMain), handed in by the front-end's main so that the machine
+// library needs nothing of the game.
+using ProgramEntry = int (*)(int argc, char* argv[]);
+
+// Runs the game's entry point and ends it as DosExit does: closes the host, prints the text
+// screen when text mode was entered, and gives the exit status. Both front-ends' main call it.
+int RunProgram(int argc, char* argv[], ProgramEntry entry);
+
+// Thrown by DosExit and by the front-ends' quit requests; the front-end's main catches it.
+struct ProgramExit {
+    int status;
+};
+
+} // namespace machine

@@ -1,0 +1,236 @@
+// The emulated PC's state, the events the front-ends feed it, and the waiting that paces the
+// game and shows its screen.
+#include "pc/host.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/replay/replay.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace machine {
+
+namespace {
+State gState;
+
+// Typematic tables of the keyboard controller: delay codes 0..3 and rate codes 0..31.
+std::uint64_t RepeatDelayUs(int code) {
+    return static_cast<std::uint64_t>(code + 1) * 250000;
+}
+
+std::uint64_t RepeatPeriodUs(int code) {
+    // Characters a second as the AT keyboard's rate codes give them (30.0 down to 2.0).
+    static constexpr double kRates[32] = {30.0, 26.7, 24.0, 21.8, 20.7, 18.5, 17.1, 16.0,
+                                          15.0, 13.3, 12.0, 10.9, 10.0, 9.2,  8.6,  8.0,
+                                          7.5,  6.7,  6.0,  5.5,  5.0,  4.6,  4.3,  4.0,
+                                          3.7,  3.3,  3.0,  2.7,  2.5,  2.3,  2.1,  2.0};
+    return static_cast<std::uint64_t>(1000000.0 / kRates[std::clamp(code, 0, 31)]);
+}
+
+void RunKeyRepeat(std::uint64_t now) {
+    Keyboard& k = gState.keyboard;
+    while (k.heldWord != 0 && now >= k.nextRepeatUs) {
+        KeyStore(k.heldWord);
+        k.nextRepeatUs += RepeatPeriodUs(k.rateCode);
+    }
+}
+} // namespace
+
+State& M() {
+    return gState;
+}
+
+void Reset() {
+    gState = State{};
+    HintInGame(false);
+}
+
+std::uint64_t TypematicDelayUs(int code) {
+    return RepeatDelayUs(code);
+}
+std::uint64_t TypematicPeriodUs(int code) {
+    return RepeatPeriodUs(code);
+}
+
+bool KeyStore(std::uint16_t word) {
+    Keyboard& k = gState.keyboard;
+    const int next = (k.tail + 1) % static_cast<int>(k.ring.size());
+    if (next == k.head) {
+        host::Beep();
+        return false;
+    }
+    k.ring[static_cast<std::size_t>(k.tail)] = word;
+    k.tail = next;
+    replay::KeyEntered(word);
+    return true;
+}
+
+void KeyPress(std::uint16_t word, int id) {
+    Keyboard& k = gState.keyboard;
+    if (word == 0 || replay::InputBlocked()) return;
+    KeyStore(word);
+    k.heldWord = word;
+    k.heldId = id;
+    k.nextRepeatUs = host::NowUs() + RepeatDelayUs(k.delayCode);
+}
+
+void KeyRelease(int id) {
+    Keyboard& k = gState.keyboard;
+    if (replay::InputBlocked()) return;
+    if (k.heldId == id) {
+        k.heldWord = 0;
+        k.heldId = -1;
+    }
+}
+
+void MouseMoveTo(int screenX, int screenY) {
+    if (replay::InputBlocked()) return;
+    const int x = std::clamp(screenX, 0, 319) * 2, y = std::clamp(screenY, 0, 199);
+    if (x == gState.mouse.x && y == gState.mouse.y) return;
+    gState.mouse.x = x;
+    gState.mouse.y = y;
+    replay::MouseMoved(x, y);
+}
+
+void MouseButton(int button, bool down) {
+    if (button < 0 || button > 1 || replay::InputBlocked()) return;
+    Mouse& m = gState.mouse;
+    const int bit = 1 << button;
+    if (down != ((m.buttons & bit) != 0)) replay::MouseButtonChanged(button, down);
+    if (down && !(m.buttons & bit)) {
+        ++m.presses[static_cast<std::size_t>(button)];
+        m.pressX[static_cast<std::size_t>(button)] = m.x;
+        m.pressY[static_cast<std::size_t>(button)] = m.y;
+    }
+    m.buttons = down ? (m.buttons | bit) : (m.buttons & ~bit);
+}
+
+namespace {
+
+void WaitLoop(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey);
+
+void PresentDue(bool force) {
+    State& s = gState;
+    if (!s.graphics) return;
+    std::uint64_t now = host::NowUs();
+    if (force && s.presentedOnce && now < s.presentedUs + kMicrosPerFrame) {
+        // A DAC upload waits for its frame so that each fade step is seen.
+        WaitLoop(s.presentedUs + kMicrosPerFrame, WaitKind::Frame, false);
+        now = host::NowUs();
+    }
+    if (s.presentedOnce && now < s.presentedUs + kMicrosPerFrame) return;
+    const bool pointer = s.mouse.setup == MouseSetup::Present && s.mouse.cursorLevel >= 0;
+    const int px = s.mouse.x / 2, py = s.mouse.y;
+    const bool changed = !s.presentedOnce || s.windowChanged || pointer != s.shownPointer ||
+                         (pointer && (px != s.shownX || py != s.shownY)) ||
+                         std::memcmp(s.vga.data(), s.shownVga.data(), s.vga.size()) != 0 ||
+                         std::memcmp(s.dac.data(), s.shownDac.data(), s.dac.size()) != 0;
+    if (!changed) {
+        // Nothing to show: look again a frame later (the screen's refresh rhythm).
+        s.presentedUs = now;
+        return;
+    }
+    s.shownVga = s.vga;
+    s.shownDac = s.dac;
+    s.shownPointer = pointer;
+    s.shownX = px;
+    s.shownY = py;
+    s.windowChanged = false;
+    s.presentedOnce = true;
+    s.presentedUs = now;
+    host::Present(s.vga, s.dac, pointer, px, py);
+}
+
+void WaitLoop(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey) {
+    State& s = gState;
+    for (;;) {
+        host::PumpEvents();
+        std::uint64_t now = host::NowUs();
+        RunKeyRepeat(now);
+        if (kind != WaitKind::Frame) PresentDue(false);
+        if (stopWhenKey && s.keyboard.head != s.keyboard.tail) return;
+        now = host::NowUs();
+        if (now >= deadlineUs) return;
+        std::uint64_t wake = deadlineUs;
+        if (s.keyboard.heldWord != 0) wake = std::min(wake, s.keyboard.nextRepeatUs);
+        // A batch of paced checks sleeps a few milliseconds in one go; a frame falling due in
+        // that time is shown right after it rather than costing a wake-up of its own.
+        const bool batchSleep =
+            s.pacedLeadUs > 0 && deadlineUs <= now + s.pacedLeadUs + kMicrosPerSlice;
+        if (s.graphics && kind != WaitKind::Frame && !batchSleep)
+            wake = std::min(wake, std::max(now + 1, s.presentedUs + kMicrosPerFrame));
+        host::SleepUntil(std::max(wake, now), kind);
+    }
+}
+
+// One step of the machine, as recordings count them: every paced check, wait and synchronised
+// palette upload is one, however long it really takes, so a replay meets its input at the same
+// points of the program.
+template <class Body> void AsStep(Body&& body) {
+    replay::StepBegin();
+    try {
+        body();
+    } catch (const ProgramExit& e) {
+        replay::EndedFromOutside(e.status);
+        throw;
+    }
+    replay::StepEnd();
+}
+
+} // namespace
+
+void MaybePresent(bool force) {
+    if (!force) return PresentDue(false);
+    AsStep([] { PresentDue(true); });
+}
+
+void WaitUntil(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey) {
+    AsStep([&] {
+        if (replay::Playing()) {
+            // The recorded input ends the wait, at the end of the step.
+            deadlineUs = replay::PlaybackDeadline(deadlineUs, stopWhenKey);
+            stopWhenKey = false;
+        }
+        WaitLoop(deadlineUs, kind, stopWhenKey);
+    });
+}
+
+void PacedCheck() {
+    AsStep([] {
+        State& s = gState;
+        if (const std::uint64_t due = replay::StepDueUs(); due > host::NowUs())
+            WaitLoop(due, WaitKind::Input, false); // playback keeps the recorded pace
+        const std::uint64_t now = host::NowUs();
+        const std::uint64_t deadline = s.pacedUs + kMicrosPerSlice;
+        // Ahead of real time by less than the allowed lead: the pass is done at once, and the
+        // sleep that catches up comes when the lead is used up (it ends on the deadline, lead 0).
+        if (now < deadline && deadline - now >= s.pacedLeadUs)
+            WaitLoop(deadline, WaitKind::Input, false);
+        else {
+            host::PumpEvents();
+            RunKeyRepeat(now);
+            PresentDue(false);
+        }
+        // Absolute deadlines keep the average pass length exact despite the sleeps' overshoot;
+        // after a long gap (a delay, a slow frame) the rhythm starts afresh.
+        const std::uint64_t after = host::NowUs();
+        s.pacedUs = (after > deadline + kMicrosPerResync) ? after : deadline;
+    });
+}
+
+std::uint64_t EmulatedNowUs() {
+    return std::max(host::NowUs(), gState.pacedUs);
+}
+
+void RenderRgb(std::span<std::uint8_t> rgb, const std::array<std::uint8_t, 64000>& vga,
+               const std::array<std::uint8_t, 768>& dac) {
+    const std::size_t n = std::min<std::size_t>(vga.size(), rgb.size() / 3);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t c = vga[i] * 3u;
+        rgb[i * 3] = DacTo8(dac[c]);
+        rgb[i * 3 + 1] = DacTo8(dac[c + 1]);
+        rgb[i * 3 + 2] = DacTo8(dac[c + 2]);
+    }
+}
+
+} // namespace machine

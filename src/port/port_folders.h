@@ -1,0 +1,38 @@
+// Where the port keeps the game's files. The game itself sees only its DOS directory, made of two
+// layers: the player's writable folder over the read-only data folder. Platform services
+// (recordings, settings, screenshots, the browser's storage) use these paths.
+#pragma once
+
+#include "pc/pc_folders.h"
+
+#include <string>
+
+namespace port {
+
+// What the choice of folders depends on, gathered once at start-up.
+struct FolderInputs {
+    std::string cwd;            // the current directory, absolute
+    bool cwdHoldsData = false;  // it holds the game's data files (a copy to play in)
+    std::string dataEnv;        // $BRIKFALL_DATA, empty when unset
+    std::string xdgDataHome;    // $XDG_DATA_HOME, empty when unset
+    std::string home;           // the player's home folder
+    std::string besideProgram;  // ../share/brikfall next to the program, empty when missing
+    std::string installDataDir; // the data folder of the configured install prefix
+};
+
+// The folders these inputs give: the current directory plays when it holds the data, otherwise
+// the player's data home; the data folder is the one named, else the one beside the program,
+// else the installed one.
+pcfile::Folders ChooseFolders(const FolderInputs& in);
+// The inputs of this process (environment, current directory, the program's own path).
+FolderInputs GatherFolderInputs();
+// Decides the folders once for this run (pcfile::SetFolders).
+void DecideFolders();
+// The lines of --where: one per folder, what it is and its path.
+std::string WhereText();
+// The line added to a failed start when the data is nowhere: the folders looked in.
+std::string MissingDataText();
+// The port's environment variables, as lines for --help.
+std::string EnvironmentHelp();
+
+} // namespace port
