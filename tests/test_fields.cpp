@@ -184,7 +184,7 @@ TEST_F(FieldTest, GetStringGeometry) {
     machine::KeyStore(KeyEsc);
     EXPECT_EQ(GetString(155, 130, "FIRST ZONE", zone.data(), 2), nullptr);
     const auto vga = VgaMemory();
-    auto at = [&](int x, int y) { return vga[static_cast<std::size_t>(y * 320 + x)]; };
+    auto at = [&](int x, int y) { return vga[static_cast<std::size_t>(y * kScreenWidth + x)]; };
     // Panel 144 wide and 24 high: outer frame from (155,130) to (299,154).
     EXPECT_EQ(at(155, 140), 37);
     EXPECT_EQ(at(299, 140), 37);
@@ -225,25 +225,25 @@ TEST_F(FieldTest, GetStringCutsTrailingBlanks) {
 TEST_F(FieldTest, CaretIsALineUnderTheCell) {
     FieldCaret(50, 60, 9);
     const auto vga = VgaMemory();
-    EXPECT_EQ(vga[70 * 320 + 48], 0);
-    EXPECT_EQ(vga[70 * 320 + 49], 9);
-    EXPECT_EQ(vga[70 * 320 + 60], 9);
-    EXPECT_EQ(vga[70 * 320 + 61], 0);
-    EXPECT_EQ(vga[69 * 320 + 55], 0);
+    EXPECT_EQ(vga[70 * kScreenWidth + 48], 0);
+    EXPECT_EQ(vga[70 * kScreenWidth + 49], 9);
+    EXPECT_EQ(vga[70 * kScreenWidth + 60], 9);
+    EXPECT_EQ(vga[70 * kScreenWidth + 61], 0);
+    EXPECT_EQ(vga[69 * kScreenWidth + 55], 0);
 }
 
 TEST_F(FieldTest, BoxTextPanel) {
     BoxText(10, 10, "ADD", 4, 100, 15);
     const auto vga = VgaMemory();
     // (3 + 1) * 10 + 4 = 44 wide, 24 high; frame colours step by one inward.
-    EXPECT_EQ(vga[20 * 320 + 10], 100);
-    EXPECT_EQ(vga[20 * 320 + 54], 100);
-    EXPECT_EQ(vga[20 * 320 + 55], 0);
-    EXPECT_EQ(vga[20 * 320 + 11], 101);
-    EXPECT_EQ(vga[34 * 320 + 10], 100);
+    EXPECT_EQ(vga[20 * kScreenWidth + 10], 100);
+    EXPECT_EQ(vga[20 * kScreenWidth + 54], 100);
+    EXPECT_EQ(vga[20 * kScreenWidth + 55], 0);
+    EXPECT_EQ(vga[20 * kScreenWidth + 11], 101);
+    EXPECT_EQ(vga[34 * kScreenWidth + 10], 100);
     // Text cells start at (18, 17) in the ink.
-    EXPECT_EQ(vga[17 * 320 + 18], 15);
-    EXPECT_EQ(vga[17 * 320 + 17], 4);
+    EXPECT_EQ(vga[17 * kScreenWidth + 18], 15);
+    EXPECT_EQ(vga[17 * kScreenWidth + 17], 4);
 }
 
 } // namespace

@@ -222,7 +222,7 @@ std::uint64_t EmulatedNowUs() {
     return std::max(host::NowUs(), gState.pacedUs);
 }
 
-void RenderRgb(std::span<std::uint8_t> rgb, const std::array<std::uint8_t, 64000>& vga,
+void RenderRgb(std::span<std::uint8_t> rgb, const std::array<std::uint8_t, kScreenBytes>& vga,
                const std::array<std::uint8_t, 768>& dac) {
     const std::size_t n = std::min<std::size_t>(vga.size(), rgb.size() / 3);
     for (std::size_t i = 0; i < n; ++i) {

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
 constexpr int kPointerSize = 16;
 // A sleep returns at least this often, so that the page stays responsive to what it does not
 // queue (a resize, a storage sync).
@@ -46,8 +44,9 @@ constexpr std::array<const char*, kPointerSize> kArrow{
     "BWB BWWB        ", "BB  BWWB        ", "B    BWWB       ", "      BB        ",
 };
 
-std::array<std::uint32_t, kWidth * kHeight> frame{}; // RGBA bytes, as the canvas takes them
-std::bitset<256> keysDown;                           // by scan code: the key's identity
+std::array<std::uint32_t, kScreenWidth * kScreenHeight>
+    frame{};               // RGBA bytes, as the canvas takes them
+std::bitset<256> keysDown; // by scan code: the key's identity
 bool hostCursorHidden = false;
 
 // clang-format off
@@ -129,8 +128,8 @@ void DrawPointer(int px, int py) {
         for (int x = 0; x < kPointerSize; ++x) {
             const char c = kArrow[static_cast<std::size_t>(y)][x];
             const int sx = px + x, sy = py + y;
-            if (c == ' ' || sx >= kWidth || sy >= kHeight) continue;
-            frame[static_cast<std::size_t>(sy * kWidth + sx)] =
+            if (c == ' ' || sx >= kScreenWidth || sy >= kScreenHeight) continue;
+            frame[static_cast<std::size_t>(sy * kScreenWidth + sx)] =
                 c == 'B' ? 0xFF000000u : 0xFFFFFFFFu;
         }
 }
@@ -270,7 +269,8 @@ void PumpEvents() {
         case kMouseMove:
         case kMouseButton:
             // n: kind, x, y, picture width, picture height (page pixels), button, down.
-            machine::MouseMoveTo(ToCell(n[1], n[3], kWidth), ToCell(n[2], n[4], kHeight));
+            machine::MouseMoveTo(ToCell(n[1], n[3], kScreenWidth),
+                                 ToCell(n[2], n[4], kScreenHeight));
             if (kind == kMouseButton) machine::MouseButton(static_cast<int>(n[5]), n[6] != 0);
             break;
         case kBlur: ReleaseAllKeys(); break;
@@ -279,8 +279,9 @@ void PumpEvents() {
     }
 }
 
-void Present(const std::array<std::uint8_t, 64000>& vga, const std::array<std::uint8_t, 768>& dac,
-             bool pointerShown, int pointerX, int pointerY) {
+void Present(const std::array<std::uint8_t, kScreenBytes>& vga,
+             const std::array<std::uint8_t, 768>& dac, bool pointerShown, int pointerX,
+             int pointerY) {
     std::array<std::uint32_t, 256> palette;
     for (std::size_t i = 0; i < palette.size(); ++i)
         palette[i] = 0xFF000000u | std::uint32_t{machine::DacTo8(dac[i * 3 + 2])} << 16 |
