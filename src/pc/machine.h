@@ -112,6 +112,12 @@ inline std::uint8_t DacTo8(std::uint8_t v) {
     v &= 63;
     return static_cast<std::uint8_t>((v << 2) | (v >> 4));
 }
+// The component order of a 32-bit pixel read as one word: 0xAARRGGBB (ARGB8888 textures), or
+// 0xAABBGGRR (RGBA bytes in a little-endian memory, as a browser's canvas takes them).
+enum class PixelOrder { Argb, Abgr };
+// The DAC's 256 colours as opaque 32-bit pixels.
+std::array<std::uint32_t, 256> DacPalette(const std::array<std::uint8_t, 768>& dac,
+                                          PixelOrder order);
 
 // The text screen for the terminal: ANSI colours or plain, code page 437 as UTF-8, trailing
 // blanks and blank rows dropped.

@@ -233,4 +233,16 @@ void RenderRgb(std::span<std::uint8_t> rgb, const std::array<std::uint8_t, kScre
     }
 }
 
+std::array<std::uint32_t, 256> DacPalette(const std::array<std::uint8_t, 768>& dac,
+                                          PixelOrder order) {
+    const int redShift = order == PixelOrder::Argb ? 16 : 0;
+    const int blueShift = 16 - redShift;
+    std::array<std::uint32_t, 256> palette{};
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        palette[i] = 0xFF000000u | std::uint32_t{DacTo8(dac[i * 3])} << redShift |
+                     std::uint32_t{DacTo8(dac[i * 3 + 1])} << 8 |
+                     std::uint32_t{DacTo8(dac[i * 3 + 2])} << blueShift;
+    return palette;
+}
+
 } // namespace machine
