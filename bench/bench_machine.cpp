@@ -40,7 +40,7 @@ BENCHMARK(BM_IdlePacedInputLoop)->Iterations(1)->UseManualTime()->Unit(benchmark
 void BM_PresentFrame(benchmark::State& state) {
     headless::Configure(headless::Options{});
     VideoSetGraphicsMode(false);
-    std::vector<std::uint8_t> rgb(64000 * 3);
+    std::vector<std::uint8_t> rgb(kScreenBytes * 3);
     std::uint8_t colour = 0;
     for (auto _ : state) {
         VgaMemory()[12345] = ++colour; // a changed screen, so the frame is really shown

@@ -22,7 +22,7 @@ inline void SetUpFall(std::int16_t level) {
     Level = level;
     GameOver = 0;
     WellLeft = 148;
-    WellWidth = 17;
+    WellWidth = kWellColumns;
     KeyTable = {0x4B00, 0x4D00, kBuiltInKeys, 0x5000, kBuiltInKeys, kBuiltInKeys};
     Playfield.fill(-1);
     CurrentPiece = 2;

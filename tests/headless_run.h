@@ -1,6 +1,9 @@
 // Runs the headless game program end to end, the way a player's session would go.
 #pragma once
 
+#include "pc/pc.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,10 +29,11 @@ HeadlessResult RunScriptIn(const std::string& dir, const std::string& script,
                            const std::vector<std::string>& options = {},
                            const std::string& argument = "");
 
-// The 64,000 bytes of VGA memory a `shot NAME` wrote (empty when missing).
+// The bytes of VGA memory a `shot NAME` wrote (empty when missing).
+inline constexpr std::size_t kVgaBytes = kScreenBytes;
 std::vector<std::uint8_t> ReadVga(const HeadlessResult& run, const std::string& shot);
 inline std::uint8_t Pixel(const std::vector<std::uint8_t>& vga, int x, int y) {
-    return vga.at(static_cast<std::size_t>(y * 320 + x));
+    return vga.at(static_cast<std::size_t>(y * kScreenWidth + x));
 }
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);

@@ -33,7 +33,7 @@ inline void UseScript(const std::string& text) {
 }
 
 inline std::uint8_t Screen(int x, int y) {
-    return machine::M().vga[static_cast<std::size_t>(y * 320 + x)];
+    return machine::M().vga[static_cast<std::size_t>(y * kScreenWidth + x)];
 }
 
 // The screens draw text in the game's own font: loaded once from the data, then selected.

@@ -1,6 +1,7 @@
 // Whole games through the headless runner: starting from the menu, a row clear with the panel's
 // figures, a finished zone with its bonus panel, and the GAME OVER picture.
 #include "headless_run.h"
+#include "well_test.h"
 
 #include "frontend/headless/headless.h"
 #include "game/game_screen.h"
@@ -67,9 +68,7 @@ class Reference {
         LoadBlockPics(kBlockPictures);
         fs::current_path(old);
         fs::remove_all(dir);
-        WellLeft = 148;
-        WellWidth = 17;
-        ShowGrid = 0;
+        NewGameState();
     }
     ~Reference() {
         for (auto& set : blockpic)

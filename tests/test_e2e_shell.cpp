@@ -66,12 +66,12 @@ TEST(Startup, TitleFadesInAndTheDrawingReplaysOverIt) {
     const HeadlessResult r = RunHeadless(ScriptText("startup_screens.txt"));
     const auto title = ReadVga(r, "startup_title");
     const auto done = ReadVga(r, "startup_drawing_done");
-    ASSERT_EQ(title.size(), 64000u);
-    ASSERT_EQ(done.size(), 64000u);
+    ASSERT_EQ(title.size(), kVgaBytes);
+    ASSERT_EQ(done.size(), kVgaBytes);
     // The title picture stands at (50, 20), 241 x 87; nothing else is drawn yet.
     int inTitle = 0, outside = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) {
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) {
             const bool in = x >= 50 && x < 291 && y >= 20 && y < 107;
             (in ? inTitle : outside) += Pixel(title, x, y) != 0;
         }
@@ -79,8 +79,8 @@ TEST(Startup, TitleFadesInAndTheDrawingReplaysOverIt) {
     EXPECT_EQ(outside, 0);
     // The drawing lands under the title, relative to origin (50, 80).
     int drawn = 0;
-    for (int y = 107; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) drawn += Pixel(done, x, y) != 0;
+    for (int y = 107; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) drawn += Pixel(done, x, y) != 0;
     EXPECT_GT(drawn, 200);
 }
 

@@ -87,7 +87,7 @@ TEST(ZonesSession, KeyboardLoadsTheFirstListedFileAndTheGamePlaysIt) {
         RunHeadless(ScriptText("zones_load_keys.txt"), {"--no-mouse"}, "", AddLatticeFile);
     ASSERT_EQ(run.status, 124) << run.output;
     const auto loader = ReadVga(run, "loader");
-    ASSERT_EQ(loader.size(), 64000u);
+    ASSERT_EQ(loader.size(), kVgaBytes);
     // The marker of the first entry stands in the left column's lane, on the panel.
     bool marker = false;
     for (int y = 61; y < 72; ++y)
@@ -95,7 +95,7 @@ TEST(ZonesSession, KeyboardLoadsTheFirstListedFileAndTheGamePlaysIt) {
     EXPECT_TRUE(marker);
 
     const auto game = ReadVga(run, "game");
-    ASSERT_EQ(game.size(), 64000u);
+    ASSERT_EQ(game.size(), kVgaBytes);
     ASSERT_GT(BlocksInPattern(Lattice()), 10);
     // One block may have become the apple.
     EXPECT_LE(WellMismatches(game, Lattice()), 1);
@@ -105,7 +105,7 @@ TEST(ZonesSession, MouseLoadsTheClickedFileAndTheGamePlaysIt) {
     const auto run = RunHeadless(ScriptText("zones_load_mouse.txt"), {}, "", AddLatticeFile);
     ASSERT_EQ(run.status, 124) << run.output;
     const auto selected = ReadVga(run, "selected");
-    ASSERT_EQ(selected.size(), 64000u);
+    ASSERT_EQ(selected.size(), kVgaBytes);
     // The selected name is printed in colour 43 on the panel.
     bool highlighted = false;
     for (int y = 61; y < 72; ++y)
@@ -113,7 +113,7 @@ TEST(ZonesSession, MouseLoadsTheClickedFileAndTheGamePlaysIt) {
     EXPECT_TRUE(highlighted);
 
     const auto game = ReadVga(run, "game");
-    ASSERT_EQ(game.size(), 64000u);
+    ASSERT_EQ(game.size(), kVgaBytes);
     EXPECT_LE(WellMismatches(game, Lattice()), 1);
 }
 
@@ -123,7 +123,7 @@ TEST(ZonesSession, DesignedZoneIsCopiedLeftAndPlayed) {
     const Pattern designed = Designed();
 
     const auto painted = ReadVga(run, "painted");
-    ASSERT_EQ(painted.size(), 64000u);
+    ASSERT_EQ(painted.size(), kVgaBytes);
     // The edit grid shows the painting from x 54, y 102.
     for (int r = 0; r < 10; ++r)
         for (int c = 0; c < 15; ++c)
@@ -133,13 +133,13 @@ TEST(ZonesSession, DesignedZoneIsCopiedLeftAndPlayed) {
     // COPY refreshes the middle thumbnail: zone cell (9, 0) is the 2 x 2 at (107, 54) in the
     // shades of picture 3's colour 34.
     const auto copied = ReadVga(run, "copied");
-    ASSERT_EQ(copied.size(), 64000u);
+    ASSERT_EQ(copied.size(), kVgaBytes);
     EXPECT_EQ(Pixel(copied, 107, 54), 33);
     EXPECT_EQ(Pixel(copied, 108, 55), 36);
     EXPECT_EQ(Pixel(copied, 107 + 4, 54), 0);
 
     const auto game = ReadVga(run, "game");
-    ASSERT_EQ(game.size(), 64000u);
+    ASSERT_EQ(game.size(), kVgaBytes);
     EXPECT_LE(WellMismatches(game, designed), 1);
 }
 
@@ -149,8 +149,8 @@ TEST(ZonesSession, EscWithAnEmptyZoneShowsTheMessageAndKeepsTheDesignerOpen) {
     const auto designer = ReadVga(run, "designer");
     const auto message = ReadVga(run, "message");
     const auto back = ReadVga(run, "back");
-    ASSERT_EQ(message.size(), 64000u);
-    ASSERT_EQ(back.size(), 64000u);
+    ASSERT_EQ(message.size(), kVgaBytes);
+    ASSERT_EQ(back.size(), kVgaBytes);
     // "ZONE 1 IS EMPTY !!" in its box at (33, 111), fill colour 199.
     EXPECT_EQ(Pixel(message, 100, 130), 199);
     EXPECT_NE(Pixel(designer, 100, 130), 199);
@@ -167,8 +167,8 @@ TEST(ZonesSession, DesignedSetIsSavedAndAnotherSessionLoadsAndPlaysIt) {
     const auto copied = ReadVga(run, "copied");
     const auto asked = ReadVga(run, "asked");
     const auto named = ReadVga(run, "named");
-    ASSERT_EQ(asked.size(), 64000u);
-    ASSERT_EQ(named.size(), 64000u);
+    ASSERT_EQ(asked.size(), kVgaBytes);
+    ASSERT_EQ(named.size(), kVgaBytes);
     EXPECT_EQ(Pixel(asked, 66, 82), 45); // the prompt box's fill
     EXPECT_NE(Pixel(copied, 66, 82), 45);
     EXPECT_EQ(Pixel(named, 66, 82), 8); // the name field's framed prompt
@@ -187,7 +187,7 @@ TEST(ZonesSession, DesignedSetIsSavedAndAnotherSessionLoadsAndPlaysIt) {
                     [&](const std::string& dir) { WriteFile(dir + "/A1.ZNE", ReadFile(saved)); });
     ASSERT_EQ(next.status, 124) << next.output;
     const auto game = ReadVga(next, "game");
-    ASSERT_EQ(game.size(), 64000u);
+    ASSERT_EQ(game.size(), kVgaBytes);
     EXPECT_LE(WellMismatches(game, designed), 1);
 }
 

@@ -1,6 +1,7 @@
 // Text entry fields: the editing keys, word moves, insert and overwrite, and the framed prompt.
 #include "frontend/headless/headless.h"
 #include "input/input.h"
+#include "machine_test.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
 #include "text/fields.h"
@@ -183,19 +184,17 @@ TEST_F(FieldTest, GetStringGeometry) {
     std::array<char, 3> zone{};
     machine::KeyStore(KeyEsc);
     EXPECT_EQ(GetString(155, 130, "FIRST ZONE", zone.data(), 2), nullptr);
-    const auto vga = VgaMemory();
-    auto at = [&](int x, int y) { return vga[static_cast<std::size_t>(y * 320 + x)]; };
     // Panel 144 wide and 24 high: outer frame from (155,130) to (299,154).
-    EXPECT_EQ(at(155, 140), 37);
-    EXPECT_EQ(at(299, 140), 37);
-    EXPECT_EQ(at(300, 140), 0);
-    EXPECT_EQ(at(200, 154), 37);
-    EXPECT_EQ(at(200, 155), 0);
+    EXPECT_EQ(Screen(155, 140), 37);
+    EXPECT_EQ(Screen(299, 140), 37);
+    EXPECT_EQ(Screen(300, 140), 0);
+    EXPECT_EQ(Screen(200, 154), 37);
+    EXPECT_EQ(Screen(200, 155), 0);
     // The field's paper starts one pixel left of x 272 and covers its two cells.
-    EXPECT_EQ(at(270, 140), 8);
-    EXPECT_EQ(at(271, 146), 1);
-    EXPECT_EQ(at(291, 147), 1);
-    EXPECT_EQ(at(292, 140), 8);
+    EXPECT_EQ(Screen(270, 140), 8);
+    EXPECT_EQ(Screen(271, 146), 1);
+    EXPECT_EQ(Screen(291, 147), 1);
+    EXPECT_EQ(Screen(292, 140), 8);
     // Esc keeps what the field holds, blanks included.
     EXPECT_STREQ(zone.data(), "  ");
 }
@@ -224,26 +223,24 @@ TEST_F(FieldTest, GetStringCutsTrailingBlanks) {
 
 TEST_F(FieldTest, CaretIsALineUnderTheCell) {
     FieldCaret(50, 60, 9);
-    const auto vga = VgaMemory();
-    EXPECT_EQ(vga[70 * 320 + 48], 0);
-    EXPECT_EQ(vga[70 * 320 + 49], 9);
-    EXPECT_EQ(vga[70 * 320 + 60], 9);
-    EXPECT_EQ(vga[70 * 320 + 61], 0);
-    EXPECT_EQ(vga[69 * 320 + 55], 0);
+    EXPECT_EQ(Screen(48, 70), 0);
+    EXPECT_EQ(Screen(49, 70), 9);
+    EXPECT_EQ(Screen(60, 70), 9);
+    EXPECT_EQ(Screen(61, 70), 0);
+    EXPECT_EQ(Screen(55, 69), 0);
 }
 
 TEST_F(FieldTest, BoxTextPanel) {
     BoxText(10, 10, "ADD", 4, 100, 15);
-    const auto vga = VgaMemory();
     // (3 + 1) * 10 + 4 = 44 wide, 24 high; frame colours step by one inward.
-    EXPECT_EQ(vga[20 * 320 + 10], 100);
-    EXPECT_EQ(vga[20 * 320 + 54], 100);
-    EXPECT_EQ(vga[20 * 320 + 55], 0);
-    EXPECT_EQ(vga[20 * 320 + 11], 101);
-    EXPECT_EQ(vga[34 * 320 + 10], 100);
+    EXPECT_EQ(Screen(10, 20), 100);
+    EXPECT_EQ(Screen(54, 20), 100);
+    EXPECT_EQ(Screen(55, 20), 0);
+    EXPECT_EQ(Screen(11, 20), 101);
+    EXPECT_EQ(Screen(10, 34), 100);
     // Text cells start at (18, 17) in the ink.
-    EXPECT_EQ(vga[17 * 320 + 18], 15);
-    EXPECT_EQ(vga[17 * 320 + 17], 4);
+    EXPECT_EQ(Screen(18, 17), 15);
+    EXPECT_EQ(Screen(17, 17), 4);
 }
 
 } // namespace

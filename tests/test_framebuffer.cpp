@@ -17,9 +17,10 @@ class Framebuffer : public ::testing::Test {
     }
     static std::set<std::pair<int, int>> Lit() {
         std::set<std::pair<int, int>> lit;
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x)
-                if (VgaMemory()[static_cast<std::size_t>(y * 320 + x)] != 0) lit.insert({x, y});
+        for (int y = 0; y < kScreenHeight; ++y)
+            for (int x = 0; x < kScreenWidth; ++x)
+                if (VgaMemory()[static_cast<std::size_t>(y * kScreenWidth + x)] != 0)
+                    lit.insert({x, y});
         return lit;
     }
 };

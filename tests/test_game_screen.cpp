@@ -18,15 +18,10 @@
 
 namespace {
 
-std::int16_t& At(int column, int row) {
-    return Playfield[static_cast<std::size_t>(column * kWellRows + row)];
-}
-
 class GameScreenTest : public WellTest {
   protected:
     void SetUp() override {
         WellTest::SetUp();
-        ZoneIndex = 0;
         SeedRandom(11);
         for (auto& zone : ZoneTable)
             for (auto& row : zone) row.fill(-1);
@@ -54,21 +49,21 @@ TEST_F(GameScreenTest, ZoneStartReplacesTheWholeStackWithTheZone) {
 
     SetupZone();
 
-    EXPECT_EQ(At(1, 10), 4);
-    EXPECT_EQ(At(15, 19), 7);
-    EXPECT_EQ(At(7, 13), 100);
+    EXPECT_EQ(WellCell(1, 10), 4);
+    EXPECT_EQ(WellCell(15, 19), 7);
+    EXPECT_EQ(WellCell(7, 13), 100);
     EXPECT_EQ(ApplePresent, 1);
     EXPECT_EQ(ScreenAt(148 + 9 + 4, 12 + 90 + 4), 104);
     for (int r = 0; r < 20; ++r)
         for (int c = 1; c <= 15; ++c) {
             if ((c == 1 && r == 10) || (c == 15 && r == 19) || (c == 7 && r == 13)) continue;
-            EXPECT_EQ(At(c, r), -1) << c << "," << r;
+            EXPECT_EQ(WellCell(c, r), -1) << c << "," << r;
         }
     for (int r = 0; r < 20; ++r) {
-        EXPECT_EQ(At(0, r), 1);
-        EXPECT_EQ(At(16, r), 1);
+        EXPECT_EQ(WellCell(0, r), 1);
+        EXPECT_EQ(WellCell(16, r), 1);
     }
-    for (int c = 0; c <= 15; ++c) EXPECT_EQ(At(c, 20), 1);
+    for (int c = 0; c <= 15; ++c) EXPECT_EQ(WellCell(c, 20), 1);
     EXPECT_EQ(Seconds, 0);
     EXPECT_EQ(LastTick, ClockSeconds());
 }
@@ -97,17 +92,13 @@ TEST_F(GameScreenTest, EmptyZoneSetStillGivesAPlayableZone) {
     ZoneIndex = 4;
     SetupZone();
     EXPECT_EQ(ApplePresent, 1);
-    EXPECT_EQ(At(AppleCol, AppleRow), 100);
+    EXPECT_EQ(WellCell(AppleCol, AppleRow), 100);
 }
 
 TEST_F(GameScreenTest, GameOverPaintsTheWordsIntoTheWholeWellAndWaitsForAKey) {
-    headless::Options options;
-    std::istringstream script("idle\nkey Enter\n");
-    std::string error;
-    ASSERT_TRUE(headless::ParseScript(script, options.script, error)) << error;
-    headless::Configure(options);
+    PressEnterWhenWaiting();
     Playfield.fill(-1);
-    for (int c = 0; c <= 15; ++c) At(c, 20) = 1;
+    for (int c = 0; c <= 15; ++c) WellCell(c, 20) = 1;
 
     GameOverPicture();
 
@@ -115,16 +106,16 @@ TEST_F(GameScreenTest, GameOverPaintsTheWordsIntoTheWholeWellAndWaitsForAKey) {
         for (int c = 1; c <= 15; ++c) {
             const int picture =
                 GameOverPattern[static_cast<std::size_t>(r)][static_cast<std::size_t>(c - 1)];
-            EXPECT_EQ(At(c, r), picture) << c << "," << r;
+            EXPECT_EQ(WellCell(c, r), picture) << c << "," << r;
             EXPECT_EQ(ScreenAt(148 + 9 * c + 4, 12 + 9 * r + 4), 100 + picture);
         }
-    for (int c = 0; c <= 15; ++c) EXPECT_EQ(At(c, 20), 1); // the floor is never painted
+    for (int c = 0; c <= 15; ++c) EXPECT_EQ(WellCell(c, 20), 1); // the floor is never painted
     // The falling tones end in silence while the picture waits.
     ASSERT_FALSE(headless::SoundLog().empty());
     EXPECT_EQ(headless::SoundLog().back().second, 0);
     // The letters: G of GAME and O of OVER.
-    EXPECT_EQ(At(1, 3), 0);
-    EXPECT_EQ(At(2, 11), 14);
+    EXPECT_EQ(WellCell(1, 3), 0);
+    EXPECT_EQ(WellCell(2, 11), 14);
 }
 
 } // namespace

@@ -109,7 +109,8 @@ std::vector<std::uint8_t> NameCell(int row) {
     const auto vga = VgaMemory();
     const int y = 60 + 13 * row;
     for (int r = y; r < y + 10; ++r)
-        for (int x = 208; x < 320; ++x) cell.push_back(vga[static_cast<std::size_t>(r * 320 + x)]);
+        for (int x = 208; x < kScreenWidth; ++x)
+            cell.push_back(vga[static_cast<std::size_t>(r * kScreenWidth + x)]);
     return cell;
 }
 

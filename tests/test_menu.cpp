@@ -9,6 +9,7 @@
 #include "shell/menu.h"
 #include "text/fields.h"
 #include "text/font.h"
+#include "well_test.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ class MenuTest : public DataDirTest {
         LoadPalette();
         InsertMode = true;
         MouseAvailable = false;
-        WellWidth = 17;
+        NewGameState();
     }
 };
 

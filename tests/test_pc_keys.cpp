@@ -210,4 +210,39 @@ TEST(PcKeys, WordsForNames) {
         EXPECT_EQ(pckeys::KeyWordForName(c.name), c.word) << "name \"" << c.name << '"';
 }
 
+// What a layout types, as the window's text events and the browser's KeyboardEvent.key hand it
+// over: one character of UTF-8, or a key's name, or an input method's several characters.
+TEST(PcKeys, TypedCharactersInTheCodePage) {
+    struct Case {
+        std::string_view text;
+        std::uint8_t c;
+    };
+    const Case cases[] = {
+        {"A", 0x41},
+        {" ", 0x20},
+        {"~", 0x7E},
+        {"\xC3\xBC", 0x81},     // ü
+        {"\xC3\xA9", 0x82},     // é
+        {"\xC2\xA3", 0x9C},     // £
+        {"\xC3\x9F", 0xE1},     // ß
+        {"\xC2\xB2", 0xFD},     // ²
+        {"\xE2\x96\x91", 0xB0}, // ░: three bytes
+        // Not printable, or not in the code page.
+        {"\x7F", 0},
+        {"\t", 0},
+        {"\r", 0},
+        {"\xE2\x82\xAC", 0}, // €
+        {"\xE2\x98\xBA", 0}, // ☺: the code page's control characters are not typed
+        {"\xC3", 0},         // a character cut short
+        {"", 0},
+        // More than one character: a composition, or a key's name.
+        {"ab", 0},
+        {"\xC3\xBC\xC3\xBC", 0},
+        {"Enter", 0},
+        {"Dead", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pckeys::Cp437FromUtf8(c.text), c.c) << "text \"" << c.text << '"';
+}
+
 } // namespace

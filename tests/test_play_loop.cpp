@@ -26,8 +26,6 @@ class PlayLoopTest : public WellTest {
   protected:
     void SetUp() override {
         WellTest::SetUp();
-        Score = 0;
-        Blocks = 1;
         Seconds = 0;
     }
 };
@@ -186,18 +184,12 @@ class PlayKeysTest : public PlayLoopTest {
     void SetUp() override {
         PlayLoopTest::SetUp();
         KeyTable = {0x4B00, 0x4D00, kBuiltInKeys, 0x5000, kBuiltInKeys, kBuiltInKeys};
-        Playfield.fill(-1);
-        for (int r = 0; r < 20; ++r) Cell(0, r) = Cell(16, r) = 1;
-        for (int c = 0; c <= 15; ++c) Cell(c, 20) = 1;
+        EmptyWell();
         Level = 10;
         DelayUnit = 20; // 26 passes a row
-        GameOver = 0;
         LastTick = ClockSeconds();
         CurrentPiece = 10; // XX / .X: a turn shows
         SetPieceShape(CurrentPiece);
-    }
-    static std::int16_t& Cell(int column, int row) {
-        return Playfield[static_cast<std::size_t>(column * kWellRows + row)];
     }
     // Runs the passes of one row with the keys typed; returns the piece's column.
     std::int16_t Passes(std::vector<std::uint16_t> keys, std::int16_t column = 6) {
@@ -206,45 +198,37 @@ class PlayKeysTest : public PlayLoopTest {
         FallPasses(column, 5);
         return column;
     }
-    static std::set<std::pair<int, int>> Shape() {
-        std::set<std::pair<int, int>> cells;
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j)
-                if (PieceBox[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)])
-                    cells.insert({i, j});
-        return cells;
-    }
 };
 
 TEST_F(PlayKeysTest, ArrowsMoveThePieceUnlessBlocked) {
     EXPECT_EQ(Passes({0x4B00, 0x4B00}), 4);
-    EXPECT_EQ(Cell(4, 5), 10);
-    EXPECT_EQ(Cell(6, 5), -1);
+    EXPECT_EQ(WellCell(4, 5), 10);
+    EXPECT_EQ(WellCell(6, 5), -1);
     Playfield.fill(-1);
-    for (int r = 0; r < 20; ++r) Cell(0, r) = Cell(16, r) = 1;
+    for (int r = 0; r < 20; ++r) WellCell(0, r) = WellCell(16, r) = 1;
     // Against the wall: the key does nothing.
     EXPECT_EQ(Passes({0x4B00, 0x4B00, 0x4D00}, 1), 2);
 }
 
 TEST_F(PlayKeysTest, BuiltInRotateKeysTurnThePiece) {
-    const auto start = Shape();
+    const auto start = PieceCells();
     for (const std::uint16_t key :
          {std::uint16_t{0x3920}, std::uint16_t{0x1C0D}, std::uint16_t{0x4800}}) {
         SetPieceShape(CurrentPiece);
         Passes({key});
-        EXPECT_NE(Shape(), start) << std::hex << key;
+        EXPECT_NE(PieceCells(), start) << std::hex << key;
         ErasePiece(6, 5);
     }
 }
 
 TEST_F(PlayKeysTest, DefinedRotateKeyReplacesTheBuiltInOnes) {
     KeyTable[KeyRotate] = 'R';
-    const auto start = Shape();
+    const auto start = PieceCells();
     Passes({0x3920, 0x4800});
-    EXPECT_EQ(Shape(), start);
+    EXPECT_EQ(PieceCells(), start);
     ErasePiece(6, 5);
     Passes({0x1372}); // "r" typed: reduced to its upper-case character
-    EXPECT_NE(Shape(), start);
+    EXPECT_NE(PieceCells(), start);
 }
 
 TEST_F(PlayKeysTest, DropKeyEndsTheRowAtOnce) {

@@ -17,26 +17,6 @@ namespace {
 
 using Cells = std::set<std::pair<int, int>>;
 
-std::int16_t& At(int column, int row) {
-    return Playfield[static_cast<std::size_t>(column * kWellRows + row)];
-}
-
-// An empty well with its walls and floor, as a zone start leaves it.
-void EmptyWell() {
-    Playfield.fill(-1);
-    for (int r = 0; r < 20; ++r) At(0, r) = At(16, r) = 1;
-    for (int c = 0; c <= 15; ++c) At(c, 20) = 1;
-}
-
-Cells ShapeCells() {
-    Cells cells;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            if (PieceBox[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)])
-                cells.insert({i, j});
-    return cells;
-}
-
 // The shape of a type after some quarter turns, turned in a roomy empty well.
 Cells TurnedShape(int type, int turns) {
     EmptyWell();
@@ -44,14 +24,13 @@ Cells TurnedShape(int type, int turns) {
     CurrentPiece = static_cast<std::int16_t>(type);
     DrawPiece(6, 5, CurrentPiece);
     for (int t = 0; t < turns; ++t) EXPECT_EQ(RotatePiece(6, 5), 6);
-    return ShapeCells();
+    return PieceCells();
 }
 
 class PlayfieldTest : public WellTest {
   protected:
     void SetUp() override {
         WellTest::SetUp();
-        // Solid pictures: block picture k is 9 x 9 pixels of colour 100 + k.
         EmptyWell();
     }
 };
@@ -82,12 +61,12 @@ TEST_F(PlayfieldTest, ShapesOfEveryTypeMatchTheirPictures) {
     // Going from a big shape to a small one must leave nothing of the big one behind.
     SetPieceShape(-1);
     EXPECT_EQ(PieceSize, 4);
-    EXPECT_EQ(ShapeCells().size(), 16u);
+    EXPECT_EQ(PieceCells().size(), 16u);
     for (const auto& c : cases) {
         SetPieceShape(-1);
         SetPieceShape(static_cast<std::int16_t>(c.type));
         EXPECT_EQ(PieceSize, c.size) << "type " << c.type;
-        EXPECT_EQ(ShapeCells(), c.cells) << "type " << c.type;
+        EXPECT_EQ(PieceCells(), c.cells) << "type " << c.type;
     }
 }
 
@@ -103,7 +82,7 @@ TEST_F(PlayfieldTest, CollisionTestsOfEveryTypeAndTurnAgreeWithTheCellsTheMoveWo
                     if (shape.count({dx, dy})) continue;
                     EmptyWell();
                     DrawPiece(column, row, static_cast<std::int16_t>(type));
-                    At(column + dx, row + dy) = 3;
+                    WellCell(column + dx, row + dy) = 3;
                     auto takes = [&](int mx, int my) {
                         return std::any_of(shape.begin(), shape.end(), [&](const auto& cell) {
                             return cell.first + mx == dx && cell.second + my == dy;
@@ -148,7 +127,7 @@ TEST_F(PlayfieldTest, CollisionCasesThatMatter) {
         TurnedShape(c.type, c.turns);
         EmptyWell();
         DrawPiece(column, row, static_cast<std::int16_t>(c.type));
-        At(column + c.dx, row + c.dy) = 5;
+        WellCell(column + c.dx, row + c.dy) = 5;
         EXPECT_EQ(BlockedBelow(column, row), c.below) << c.what;
         EXPECT_EQ(BlockedLeft(column, row), c.left) << c.what;
         EXPECT_EQ(BlockedRight(column, row), c.right) << c.what;
@@ -164,7 +143,7 @@ TEST_F(PlayfieldTest, WallsFloorAndAppleStopPieces) {
     ErasePiece(1, 18);
     DrawPiece(14, 3, 5);
     EXPECT_EQ(BlockedRight(14, 3), 1); // right wall
-    At(14, 5) = 100;                   // the apple
+    WellCell(14, 5) = 100;             // the apple
     EXPECT_EQ(BlockedBelow(14, 3), 1);
 }
 
@@ -192,17 +171,17 @@ TEST_F(PlayfieldTest, TurnAgainstAWallPushesThePieceOffIt) {
     DrawPiece(14, 5, 2);
     ASSERT_EQ(BlockedRight(14, 5), 1);
     EXPECT_EQ(RotatePiece(14, 5), 12);
-    for (int c = 12; c <= 15; ++c) EXPECT_EQ(At(c, 7), 2) << c;
-    EXPECT_EQ(At(15, 5), -1);
-    EXPECT_EQ(At(15, 8), -1);
+    for (int c = 12; c <= 15; ++c) EXPECT_EQ(WellCell(c, 7), 2) << c;
+    EXPECT_EQ(WellCell(15, 5), -1);
+    EXPECT_EQ(WellCell(15, 8), -1);
 
     // The same against the left wall: standing at column 0, pushed to 1.
     TurnedShape(2, 1);
     EmptyWell();
     DrawPiece(0, 5, 2);
     EXPECT_EQ(RotatePiece(0, 5), 1);
-    for (int c = 1; c <= 4; ++c) EXPECT_EQ(At(c, 7), 2) << c;
-    EXPECT_EQ(At(0, 7), 1); // the wall is untouched
+    for (int c = 1; c <= 4; ++c) EXPECT_EQ(WellCell(c, 7), 2) << c;
+    EXPECT_EQ(WellCell(0, 7), 1); // the wall is untouched
 }
 
 TEST_F(PlayfieldTest, RefusedTurnLeavesThePieceWhereItWas) {
@@ -222,12 +201,12 @@ TEST_F(PlayfieldTest, RefusedTurnLeavesThePieceWhereItWas) {
         EmptyWell();
         SetPieceShape(2);
         CurrentPiece = 2;
-        if (c.obstacleColumn >= 0) At(c.obstacleColumn, c.obstacleRow) = c.code;
+        if (c.obstacleColumn >= 0) WellCell(c.obstacleColumn, c.obstacleRow) = c.code;
         DrawPiece(6, c.row, 2);
-        const Cells before = ShapeCells();
+        const Cells before = PieceCells();
         EXPECT_EQ(RotatePiece(6, c.row), 6) << c.what;
-        EXPECT_EQ(ShapeCells(), before) << c.what;
-        for (int col = 6; col <= 9; ++col) EXPECT_EQ(At(col, c.row + 1), 2) << c.what;
+        EXPECT_EQ(PieceCells(), before) << c.what;
+        for (int col = 6; col <= 9; ++col) EXPECT_EQ(WellCell(col, c.row + 1), 2) << c.what;
     }
 }
 
@@ -235,34 +214,34 @@ TEST_F(PlayfieldTest, TurnIsAllowedWhenOnlyUnsetElementsOverlapBlocks) {
     SetPieceShape(2);
     CurrentPiece = 2;
     // Blocks in the turned box's corners, none on the vertical bar of column 7.
-    At(6, 5) = 4;
-    At(9, 8) = 4;
+    WellCell(6, 5) = 4;
+    WellCell(9, 8) = 4;
     DrawPiece(6, 5, 2);
     EXPECT_EQ(RotatePiece(6, 5), 6);
-    for (int r = 5; r <= 8; ++r) EXPECT_EQ(At(7, r), 2) << r;
-    EXPECT_EQ(At(6, 5), 4);
-    EXPECT_EQ(At(9, 8), 4);
+    for (int r = 5; r <= 8; ++r) EXPECT_EQ(WellCell(7, r), 2) << r;
+    EXPECT_EQ(WellCell(6, 5), 4);
+    EXPECT_EQ(WellCell(9, 8), 4);
 }
 
 TEST_F(PlayfieldTest, SplitPiecesTurnPastBlocksBetweenTheirCells) {
     SetPieceShape(12);
     CurrentPiece = 12;
-    At(7, 6) = 4; // the middle of the box, never a cell of 12 or 13
+    WellCell(7, 6) = 4; // the middle of the box, never a cell of 12 or 13
     DrawPiece(6, 5, 12);
     EXPECT_EQ(RotatePiece(6, 5), 6);
-    EXPECT_EQ(ShapeCells(), (Cells{{2, 0}, {1, 2}}));
-    EXPECT_EQ(At(7, 6), 4);
+    EXPECT_EQ(PieceCells(), (Cells{{2, 0}, {1, 2}}));
+    EXPECT_EQ(WellCell(7, 6), 4);
 }
 
 TEST_F(PlayfieldTest, DrawCellDrawsAndStoresTogether) {
     DrawCell(3, 4, 7);
     const int x = 148 + 27, y = 12 + 36;
-    EXPECT_EQ(At(3, 4), 7);
+    EXPECT_EQ(WellCell(3, 4), 7);
     EXPECT_EQ(ScreenAt(x, y), 107);
     EXPECT_EQ(ScreenAt(x + 8, y + 8), 107);
     EXPECT_EQ(ScreenAt(x + 9, y + 9), 0);
     DrawCell(3, 4, -1);
-    EXPECT_EQ(At(3, 4), -1);
+    EXPECT_EQ(WellCell(3, 4), -1);
     EXPECT_EQ(ScreenAt(x + 4, y + 4), 0);
 }
 

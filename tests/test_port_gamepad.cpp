@@ -16,7 +16,8 @@ using port::PadAction;
 using port::PadDirection;
 using port::PadMode;
 
-constexpr std::array<std::uint16_t, 6> kShippedKeys{0x4B00, 0x4D00, 9999, 0x5000, 9999, 9999};
+constexpr std::array<std::uint16_t, 6> kShippedKeys{0x4B00, 0x4D00,       kBuiltInKeys,
+                                                    0x5000, kBuiltInKeys, kBuiltInKeys};
 // Left on A, right on D, rotate on the Up arrow, down on S, sound on Ctrl-H, pause on Home.
 constexpr std::array<std::uint16_t, 6> kRedefined{0x41, 0x44, 0x4800, 0x53, 0x0008, 0x4700};
 constexpr std::uint64_t kMs = 1000;

@@ -217,7 +217,7 @@ bool HasInk(int x1, int x2, int y, int colour) {
     const auto vga = VgaMemory();
     for (int r = y; r < y + 10; ++r)
         for (int x = x1; x < x2; ++x) {
-            const int p = vga[static_cast<std::size_t>(r * 320 + x)];
+            const int p = vga[static_cast<std::size_t>(r * kScreenWidth + x)];
             if (p != 0 && std::abs(p - colour) <= 8) return true;
         }
     return false;

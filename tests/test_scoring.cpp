@@ -18,20 +18,6 @@
 
 namespace {
 
-std::int16_t& At(int column, int row) {
-    return Playfield[static_cast<std::size_t>(column * kWellRows + row)];
-}
-
-void EmptyWell() {
-    Playfield.fill(-1);
-    for (int r = 0; r < 20; ++r) At(0, r) = At(16, r) = 1;
-    for (int c = 0; c <= 15; ++c) At(c, 20) = 1;
-}
-
-void FillRow(int row, std::int16_t code) {
-    for (int c = 1; c <= 15; ++c) At(c, row) = code;
-}
-
 void PutPixelForTest(int x, int y, std::uint8_t v) {
     VgaMemory()[static_cast<std::size_t>(y * kScreenWidth + x)] = v;
 }
@@ -48,13 +34,6 @@ class ScoringTest : public WellTest {
   protected:
     void SetUp() override {
         WellTest::SetUp();
-        Score = 0;
-        Lines = 0;
-        Blocks = 1;
-        Level = 0;
-        PictureSet = 8;
-        ZoneIndex = 0;
-        ApplePresent = 0;
         AppleCol = AppleRow = 0;
         Seconds = 0;
         BlinkCount = 0;
@@ -62,7 +41,7 @@ class ScoringTest : public WellTest {
         SeedRandom(7);
     }
     void PutApple(int column, int row) {
-        At(column, row) = 100;
+        WellCell(column, row) = 100;
         ApplePresent = 1;
         AppleCol = static_cast<std::int16_t>(column);
         AppleRow = static_cast<std::int16_t>(row);
@@ -72,27 +51,27 @@ class ScoringTest : public WellTest {
 TEST_F(ScoringTest, FullRowsClearTopToBottomAndTheAppleMovesDownWithTheRowsAbove) {
     FillRow(17, 3);
     FillRow(19, 3);
-    for (int c = 1; c <= 5; ++c) At(c, 18) = 4; // a partial row between the two full ones
-    At(2, 15) = 6;
+    for (int c = 1; c <= 5; ++c) WellCell(c, 18) = 4; // a partial row between the two full ones
+    WellCell(2, 15) = 6;
     PutApple(9, 16);
 
     ClearFullRows();
 
     EXPECT_EQ(Lines, 2);
     EXPECT_EQ(Score, 200u);
-    for (int c = 1; c <= 15; ++c) EXPECT_EQ(At(c, 19), c <= 5 ? 4 : -1) << c;
+    for (int c = 1; c <= 15; ++c) EXPECT_EQ(WellCell(c, 19), c <= 5 ? 4 : -1) << c;
     EXPECT_EQ(ApplePresent, 1);
     EXPECT_EQ(AppleRow, 18);
     EXPECT_EQ(AppleCol, 9);
-    EXPECT_EQ(At(9, 18), 100);
-    EXPECT_EQ(At(9, 16), -1);
-    EXPECT_EQ(At(2, 17), 6);
+    EXPECT_EQ(WellCell(9, 18), 100);
+    EXPECT_EQ(WellCell(9, 16), -1);
+    EXPECT_EQ(WellCell(2, 17), 6);
     // The moved apple shows block picture 0 of the current set.
     EXPECT_EQ(ScreenAt(CellX(9) + 4, CellY(18) + 4), 100);
     // The walls and the floor are untouched.
-    EXPECT_EQ(At(0, 19), 1);
-    EXPECT_EQ(At(16, 19), 1);
-    EXPECT_EQ(At(5, 20), 1);
+    EXPECT_EQ(WellCell(0, 19), 1);
+    EXPECT_EQ(WellCell(16, 19), 1);
+    EXPECT_EQ(WellCell(5, 20), 1);
 }
 
 TEST_F(ScoringTest, AdjacentFullRowsAreAllCleared) {
@@ -100,25 +79,25 @@ TEST_F(ScoringTest, AdjacentFullRowsAreAllCleared) {
     FillRow(17, 2);
     FillRow(18, 2);
     FillRow(19, 2);
-    At(4, 15) = 9;
+    WellCell(4, 15) = 9;
     ClearFullRows();
     EXPECT_EQ(Lines, 4);
     EXPECT_EQ(Score, 400u); // no extra reward for several rows at once
-    EXPECT_EQ(At(4, 19), 9);
+    EXPECT_EQ(WellCell(4, 19), 9);
     for (int r = 0; r < 19; ++r)
-        for (int c = 1; c <= 15; ++c) EXPECT_EQ(At(c, r), -1) << c << "," << r;
+        for (int c = 1; c <= 15; ++c) EXPECT_EQ(WellCell(c, r), -1) << c << "," << r;
 }
 
 TEST_F(ScoringTest, ClearingTheApplesRowTakesTheAppleEvenWithOtherRows) {
     FillRow(18, 3);
     FillRow(19, 3);
     PutApple(4, 19);
-    At(7, 10) = 5;
+    WellCell(7, 10) = 5;
     ClearFullRows();
     EXPECT_EQ(ApplePresent, 0);
     EXPECT_EQ(Lines, 2);
-    EXPECT_EQ(At(7, 12), 5);
-    for (int c = 1; c <= 15; ++c) EXPECT_NE(At(c, 19), 100);
+    EXPECT_EQ(WellCell(7, 12), 5);
+    for (int c = 1; c <= 15; ++c) EXPECT_NE(WellCell(c, 19), 100);
 }
 
 TEST_F(ScoringTest, EveryFifthRowRaisesTheLevelAndSwitchesThePictureSet) {
@@ -174,7 +153,7 @@ TEST_F(ScoringTest, ZoneBonusPaysForEachEmptyRowAboveTheStack) {
     ZoneTable[1][5][5] = 2;
     for (const auto& c : cases) {
         EmptyWell();
-        if (c.stackTop < 20) At(3, c.stackTop) = 5;
+        if (c.stackTop < 20) WellCell(3, c.stackTop) = 5;
         ApplePresent = 0;
         ZoneIndex = 0;
         Score = 1000;
@@ -191,7 +170,7 @@ TEST_F(ScoringTest, ZoneBonusPaysForEachEmptyRowAboveTheStack) {
         EXPECT_EQ(AppleCol, 6);
         EXPECT_EQ(AppleRow, 15);
         for (int r = 0; r < 10; ++r)
-            for (int col = 1; col <= 15; ++col) EXPECT_EQ(At(col, r), -1);
+            for (int col = 1; col <= 15; ++col) EXPECT_EQ(WellCell(col, r), -1);
     }
 }
 
@@ -212,7 +191,7 @@ void ExpectAppleInItsArea() {
     EXPECT_LE(AppleRow, 17);
     EXPECT_GE(AppleCol, 1);
     EXPECT_LE(AppleCol, 14);
-    EXPECT_EQ(At(AppleCol, AppleRow), 100);
+    EXPECT_EQ(WellCell(AppleCol, AppleRow), 100);
 }
 
 TEST_F(ScoringTest, AppleIsPlacedOnABlockOfRows11To17AndColumns1To14) {
@@ -229,11 +208,11 @@ TEST_F(ScoringTest, AppleIsPlacedOnABlockOfRows11To17AndColumns1To14) {
 }
 
 TEST_F(ScoringTest, AppleFindsTheOnlyBlockOfItsArea) {
-    At(7, 14) = 2;
+    WellCell(7, 14) = 2;
     FillRow(10, 2);
     FillRow(18, 2);
     for (std::uint32_t seed = 1; seed <= 20; ++seed) {
-        At(7, 14) = 2;
+        WellCell(7, 14) = 2;
         SeedRandom(seed);
         PlaceApple();
         EXPECT_EQ(AppleCol, 7);
@@ -248,7 +227,7 @@ TEST_F(ScoringTest, ZoneWithoutBlocksInTheAppleAreaStillGetsAnApple) {
         FillRow(10, 2);
         FillRow(18, 2);
         FillRow(19, 2);
-        for (int r = 11; r <= 17; ++r) At(15, r) = 2;
+        for (int r = 11; r <= 17; ++r) WellCell(15, r) = 2;
         SeedRandom(seed);
         PlaceApple();
         ExpectAppleInItsArea();
@@ -258,7 +237,7 @@ TEST_F(ScoringTest, ZoneWithoutBlocksInTheAppleAreaStillGetsAnApple) {
     EmptyWell();
     PlaceApple();
     EXPECT_EQ(ApplePresent, 1);
-    EXPECT_EQ(At(AppleCol, AppleRow), 100);
+    EXPECT_EQ(WellCell(AppleCol, AppleRow), 100);
 }
 
 TEST_F(ScoringTest, AppleCyclesItsColoursEveryTenthStep) {
@@ -282,7 +261,7 @@ TEST_F(ScoringTest, AppleCyclesItsColoursEveryTenthStep) {
         for (int dx = 0; dx < 9; ++dx) PutPixelForTest(x + dx, y + dy, 0);
     for (int k = 0; k < 10; ++k) BlinkApple();
     EXPECT_EQ(ScreenAt(x + 4, y + 4), 100);
-    EXPECT_EQ(At(5, 5), 100);
+    EXPECT_EQ(WellCell(5, 5), 100);
 }
 
 } // namespace

@@ -91,15 +91,4 @@ TEST(WebKeys, ScanCodesByPosition) {
     for (const auto& c : cases) EXPECT_EQ(webkeys::ScanForCode(c.code), c.scan) << c.code;
 }
 
-TEST(WebKeys, CodePageCharacters) {
-    EXPECT_EQ(webkeys::Cp437FromUtf8("A"), 0x41);
-    EXPECT_EQ(webkeys::Cp437FromUtf8("\xC3\xBC"), 0x81); // ü
-    EXPECT_EQ(webkeys::Cp437FromUtf8("\xC2\xA3"), 0x9C); // £
-    EXPECT_EQ(webkeys::Cp437FromUtf8("\x7F"), 0);
-    EXPECT_EQ(webkeys::Cp437FromUtf8("\t"), 0);
-    EXPECT_EQ(webkeys::Cp437FromUtf8("\xE2\x82\xAC"), 0); // €: not in the code page
-    EXPECT_EQ(webkeys::Cp437FromUtf8(""), 0);
-    EXPECT_EQ(webkeys::Cp437FromUtf8("ab"), 0);
-}
-
 } // namespace

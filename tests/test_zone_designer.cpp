@@ -15,6 +15,7 @@
 #include "zones/zone_table.h"
 
 #include "machine_test.h"
+#include "well_test.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +46,7 @@ class Designer : public ::testing::Test {
         headless::Configure(headless::Options{});
         MakeSet(5);
         CurrentPicture = 0;
-        ShowGrid = 0;
-        SoundOn = 1;
-        WellLeft = 148;
-        PictureSet = 8;
+        NewGameState(); // the designer moves the well and changes the picture set
         MouseAvailable = true;
         MouseX = MouseY = 0;
         ImageScale = 0;

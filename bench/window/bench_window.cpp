@@ -20,7 +20,7 @@ void Open(const benchmark::State& state) {
     host::GraphicsModeEntered();
 }
 
-void Start(std::array<std::uint8_t, 64000>& vga, std::array<std::uint8_t, 768>& dac) {
+void Start(std::array<std::uint8_t, kScreenBytes>& vga, std::array<std::uint8_t, 768>& dac) {
     for (std::size_t i = 0; i < vga.size(); ++i) vga[i] = static_cast<std::uint8_t>(i * 7 % 251);
     for (std::size_t i = 0; i < dac.size(); ++i) dac[i] = static_cast<std::uint8_t>(i % 64);
     host::Present(vga, dac, true, 160, 100);
@@ -28,14 +28,15 @@ void Start(std::array<std::uint8_t, 64000>& vga, std::array<std::uint8_t, 768>& 
 
 void BM_WindowPresentOneCell(benchmark::State& state) {
     Open(state);
-    std::array<std::uint8_t, 64000> vga{};
+    std::array<std::uint8_t, kScreenBytes> vga{};
     std::array<std::uint8_t, 768> dac{};
     Start(vga, dac);
     std::uint8_t colour = 0;
     for (auto _ : state) {
         ++colour;
         for (int y = 150; y < 159; ++y)
-            for (int x = 200; x < 209; ++x) vga[static_cast<std::size_t>(y * 320 + x)] = colour;
+            for (int x = 200; x < 209; ++x)
+                vga[static_cast<std::size_t>(y * kScreenWidth + x)] = colour;
         host::Present(vga, dac, true, 160, 100);
     }
     state.SetLabel(kPaths[state.range(0)]);
@@ -45,7 +46,7 @@ BENCHMARK(BM_WindowPresentOneCell)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond
 
 void BM_WindowPresentWholeScreen(benchmark::State& state) {
     Open(state);
-    std::array<std::uint8_t, 64000> vga{};
+    std::array<std::uint8_t, kScreenBytes> vga{};
     std::array<std::uint8_t, 768> dac{};
     Start(vga, dac);
     std::uint8_t step = 0;

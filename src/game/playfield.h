@@ -4,7 +4,10 @@
 #include <array>
 #include <cstdint>
 
-constexpr int kWellColumns = 17;
+// The well's array: the 15 playing columns between two walls (columns 0 and 16), and the 20
+// playing rows above the floor (row 20).
+constexpr int kWellPlayingColumns = 15;
+constexpr int kWellColumns = kWellPlayingColumns + 2; // the two walls
 constexpr int kWellRows = 21;
 // Column by column: the cell of column c, row r is element c * 21 + r.
 extern std::array<std::int16_t, kWellColumns * kWellRows> Playfield;

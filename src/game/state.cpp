@@ -1,6 +1,8 @@
 // The game's program-wide state and the reset of a new game.
 #include "game/state.h"
 
+#include "game/playfield.h"
+
 #include <array>
 
 std::uint32_t Score = 0;
@@ -20,7 +22,7 @@ std::uint16_t Seconds = 0;
 std::uint32_t LastTick = 0;
 std::int16_t GameOver = 0;
 std::int16_t SoundOn = 1; // the player's choice lasts for the whole run
-std::int16_t WellWidth = 17;
+std::int16_t WellWidth = kWellColumns;
 std::int16_t WellLeft = 148;
 std::int16_t ShowGrid = 0;
 

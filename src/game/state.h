@@ -34,7 +34,8 @@ extern std::uint32_t LastTick;    // calendar second (ClockSeconds) of the timer
 // --- Drawing of the well -----------------------------------------------------------------------
 extern std::int16_t PictureSet; // block picture set drawing the cells, 0..8; scoring.cpp (every
                                 // 5 rows), zone_designer.cpp (8 on its screen)
-extern std::int16_t WellWidth;  // well columns, 17 (walls included); main.cpp at start-up
+extern std::int16_t WellWidth;  // well columns, walls included: kWellColumns (playfield.h);
+                                // main.cpp at start-up
 extern std::int16_t WellLeft;   // x pixel of well column 0: 148 in a game, 0 in the designer;
                                 // ResetGame, zone_designer.cpp
 extern std::int16_t ShowGrid;   // flag: empty cells drawn with a grid outline; zone_designer.cpp

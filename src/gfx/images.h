@@ -20,11 +20,11 @@ struct ImageBlock {
 
 constexpr int kPictureSets = 9;
 constexpr int kBlockPictures = 15;
-// Pictures loaded once at start-up and kept; images.cpp.
+// The block pictures, loaded once at start-up and kept; main.cpp (LoadBlockPics).
 extern std::array<std::array<ImageBlock, kBlockPictures>, kPictureSets> blockpic;
-extern int ImageScale; // 2: PutImage draws at double size, else 0; zone_designer.cpp
-extern ImageBlock TitlePic;
-extern ImageBlock ApplePic;
+extern int ImageScale;      // 2: PutImage draws at double size, else 0; zone_designer.cpp
+extern ImageBlock TitlePic; // loaded at start-up and freed once the title is shown; main.cpp
+extern ImageBlock ApplePic; // loaded at start-up and kept; main.cpp
 
 ImageBlock LoadSingleSpr(const char* name);
 void LoadBlockPics(int count);

@@ -2,10 +2,11 @@
 #pragma once
 
 #include "input/input.h"
+#include "pc/pc.h"
 
 #include <array>
 
-constexpr KeyCode kBuiltInKeys = 9999; // the action's built-in keys apply
+// kBuiltInKeys (pc.h): the action's built-in keys apply; the machine's pad reads the same value.
 enum KeyAction { KeyMoveLeft, KeyMoveRight, KeyRotate, KeyDrop, KeySound, KeyPause };
 
 // The playing keys by KeyAction; kBuiltInKeys for an action's built-in keys. keys.cpp (key

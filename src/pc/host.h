@@ -21,8 +21,9 @@ void SleepUntil(std::uint64_t deadlineUs, machine::WaitKind kind);
 void PumpEvents();
 // Shows a frame: VGA memory through the DAC, with the driver's pointer at (x, y) (screen pixels)
 // when pointerShown. Called only when something shown changed.
-void Present(const std::array<std::uint8_t, 64000>& vga, const std::array<std::uint8_t, 768>& dac,
-             bool pointerShown, int pointerX, int pointerY);
+void Present(const std::array<std::uint8_t, kScreenBytes>& vga,
+             const std::array<std::uint8_t, 768>& dac, bool pointerShown, int pointerX,
+             int pointerY);
 // Called on the first graphics mode set (the window opens then).
 void GraphicsModeEntered();
 // The speaker's new frequency (0 for off), at the host clock's time atUs.

@@ -5,6 +5,8 @@
 // mouse.h; scripts/check_layers.sh enforces that.
 #pragma once
 
+#include "pc/pc.h"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -50,13 +52,13 @@ struct Mouse {
 
 struct State {
     // Video
-    std::array<std::uint8_t, 64000> vga{};
+    std::array<std::uint8_t, kScreenBytes> vga{};
     std::array<std::uint8_t, 768> dac{};
     bool graphics = false;
     bool graphicsEntered = false; // the window has been opened
     bool textEntered = false;
     bool greySumming = true;
-    std::array<std::uint16_t, 80 * 25> text{};
+    std::array<std::uint16_t, kTextColumns * kTextRows> text{};
     int cursorRow = 0, cursorColumn = 0;
     // Devices
     Keyboard keyboard;
@@ -70,7 +72,7 @@ struct State {
     std::uint64_t pacedLeadUs = 0;
     std::uint64_t presentedUs = 0;
     bool presentedOnce = false;
-    std::array<std::uint8_t, 64000> shownVga{};
+    std::array<std::uint8_t, kScreenBytes> shownVga{};
     std::array<std::uint8_t, 768> shownDac{};
     int shownX = -1, shownY = -1;
     bool shownPointer = false;
@@ -103,13 +105,19 @@ std::uint64_t EmulatedNowUs();
 // Shows the screen if it changed and a frame is due (or force, waiting for the frame slot).
 void MaybePresent(bool force);
 
-// The screen as shown: 320 x 200 RGB, 8 bits a component, through the DAC.
-void RenderRgb(std::span<std::uint8_t> rgb, const std::array<std::uint8_t, 64000>& vga,
+// The screen as shown: kScreenWidth x kScreenHeight RGB, 8 bits a component, through the DAC.
+void RenderRgb(std::span<std::uint8_t> rgb, const std::array<std::uint8_t, kScreenBytes>& vga,
                const std::array<std::uint8_t, 768>& dac);
 inline std::uint8_t DacTo8(std::uint8_t v) {
     v &= 63;
     return static_cast<std::uint8_t>((v << 2) | (v >> 4));
 }
+// The component order of a 32-bit pixel read as one word: 0xAARRGGBB (ARGB8888 textures), or
+// 0xAABBGGRR (RGBA bytes in a little-endian memory, as a browser's canvas takes them).
+enum class PixelOrder { Argb, Abgr };
+// The DAC's 256 colours as opaque 32-bit pixels.
+std::array<std::uint32_t, 256> DacPalette(const std::array<std::uint8_t, 768>& dac,
+                                          PixelOrder order);
 
 // The text screen for the terminal: ANSI colours or plain, code page 437 as UTF-8, trailing
 // blanks and blank rows dropped.

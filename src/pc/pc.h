@@ -60,10 +60,13 @@ void KbdSetTypematic(int delayCode, int rateCode);
 
 // ---- Hints to the port -----------------------------------------------------------------------
 
+// The key table's value for an action that keeps its built-in keys rather than one defined key.
+constexpr std::uint16_t kBuiltInKeys = 9999;
+
 // What the game tells the machine about itself, for the devices that stand in for the keyboard
-// (gamepads): the six playing keys as the key table holds them (9999 for an action's built-in
-// keys), after they are loaded or redefined; and whether a game is running, at its start (after
-// the menu) and its end (before the game-over picture).
+// (gamepads): the six playing keys as the key table holds them (kBuiltInKeys for an action's
+// built-in keys), after they are loaded or redefined; and whether a game is running, at its start
+// (after the menu) and its end (before the game-over picture).
 void HintPlayingKeys(std::span<const std::uint16_t, 6> keys);
 void HintInGame(bool playing);
 

@@ -2,13 +2,16 @@
 // keyboard (gamepads) read them.
 #pragma once
 
+#include "pc/pc.h"
+
 #include <array>
 #include <cstdint>
 
 namespace machine {
 
 struct GameHints {
-    std::array<std::uint16_t, 6> keys{9999, 9999, 9999, 9999, 9999, 9999};
+    std::array<std::uint16_t, 6> keys{kBuiltInKeys, kBuiltInKeys, kBuiltInKeys,
+                                      kBuiltInKeys, kBuiltInKeys, kBuiltInKeys};
     bool inGame = false;
 };
 const GameHints& Hints();

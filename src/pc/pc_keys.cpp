@@ -7,11 +7,14 @@
 // discarded by the basic read and give 0 here, except F11 and F12, which we keep so that they can
 // serve as playing keys.
 #include "pc/pc_keys.h"
+#include "pc/machine.h"
 
 #include <array>
 #include <cctype>
 #include <charconv>
 #include <cstddef>
+#include <string>
+#include <utility>
 
 namespace pckeys {
 namespace {
@@ -227,6 +230,24 @@ std::uint16_t KeyWordForName(std::string_view name) {
         word == kMain[word >> 8].shift && !std::isalpha(static_cast<unsigned char>(c));
     if (shiftedChar) modifiers |= kShift;
     return KeyWord(static_cast<std::uint8_t>(word >> 8), modifiers);
+}
+
+std::uint8_t Cp437FromUtf8(std::string_view text) {
+    if (text.size() == 1) {
+        const auto c = static_cast<unsigned char>(text[0]);
+        return c >= 0x20 && c < 0x7F ? c : 0;
+    }
+    // The upper half, from the same table the text screen is shown with.
+    static const auto upperHalf = [] {
+        std::array<std::pair<std::string, std::uint8_t>, 128> t;
+        for (int c = 0x80; c <= 0xFF; ++c)
+            t[static_cast<std::size_t>(c - 0x80)] = {
+                machine::Cp437ToUtf8(static_cast<std::uint8_t>(c)), static_cast<std::uint8_t>(c)};
+        return t;
+    }();
+    for (const auto& [utf8, c] : upperHalf)
+        if (utf8 == text) return c;
+    return 0;
 }
 
 } // namespace pckeys

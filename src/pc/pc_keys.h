@@ -19,4 +19,9 @@ std::uint16_t KeyWordForChar(char c);
 // same forms (Ctrl-X, Alt-X, Shift-F1 ...); 0 when unknown.
 std::uint16_t KeyWordForName(std::string_view name);
 
+// The code page 437 character a keyboard layout types, given as one UTF-8 character (the text of
+// a window's key press, a browser's KeyboardEvent.key); 0 when it is not one printable character
+// of the code page. Both the window and the browser read typed characters through it.
+std::uint8_t Cp437FromUtf8(std::string_view text);
+
 } // namespace pckeys

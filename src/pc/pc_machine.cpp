@@ -222,7 +222,7 @@ std::uint64_t EmulatedNowUs() {
     return std::max(host::NowUs(), gState.pacedUs);
 }
 
-void RenderRgb(std::span<std::uint8_t> rgb, const std::array<std::uint8_t, 64000>& vga,
+void RenderRgb(std::span<std::uint8_t> rgb, const std::array<std::uint8_t, kScreenBytes>& vga,
                const std::array<std::uint8_t, 768>& dac) {
     const std::size_t n = std::min<std::size_t>(vga.size(), rgb.size() / 3);
     for (std::size_t i = 0; i < n; ++i) {
@@ -231,6 +231,18 @@ void RenderRgb(std::span<std::uint8_t> rgb, const std::array<std::uint8_t, 64000
         rgb[i * 3 + 1] = DacTo8(dac[c + 1]);
         rgb[i * 3 + 2] = DacTo8(dac[c + 2]);
     }
+}
+
+std::array<std::uint32_t, 256> DacPalette(const std::array<std::uint8_t, 768>& dac,
+                                          PixelOrder order) {
+    const int redShift = order == PixelOrder::Argb ? 16 : 0;
+    const int blueShift = 16 - redShift;
+    std::array<std::uint32_t, 256> palette{};
+    for (std::size_t i = 0; i < palette.size(); ++i)
+        palette[i] = 0xFF000000u | std::uint32_t{DacTo8(dac[i * 3])} << redShift |
+                     std::uint32_t{DacTo8(dac[i * 3 + 1])} << 8 |
+                     std::uint32_t{DacTo8(dac[i * 3 + 2])} << blueShift;
+    return palette;
 }
 
 } // namespace machine

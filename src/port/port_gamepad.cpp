@@ -2,6 +2,7 @@
 #include "port/port_gamepad.h"
 
 #include "pc/machine.h"
+#include "pc/pc.h"
 #include "pc/pc_hints.h"
 #include "pc/pc_keys.h"
 
@@ -13,7 +14,6 @@ namespace port {
 
 namespace {
 
-constexpr std::uint16_t kBuiltInKeys = 9999;
 constexpr std::uint16_t kEsc = 0x011B;
 constexpr std::uint16_t kEnter = 0x1C0D;
 constexpr std::uint16_t kSpace = 0x3920;

@@ -50,8 +50,8 @@ struct PadAction {
 // Key identities of the pad's keys, apart from any physical key's.
 constexpr int kPadKeyId = 0x10000;
 
-// The key word the pad sends for a playing key of the key table (9999: the action's built-in
-// key where it has one); 0 when the action has no key.
+// The key word the pad sends for a playing key of the key table (kBuiltInKeys, pc.h: the action's
+// built-in key where it has one); 0 when the action has no key.
 std::uint16_t PadWordForEntry(std::uint16_t entry, int action);
 
 // The pointer's speed while a direction is held at full deflection: pixels a second at first,

@@ -3,6 +3,8 @@
 // port's own options override it for one run. The game itself never sees any of this.
 #pragma once
 
+#include "pc/pc.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +30,9 @@ struct SettingsOverride {
     std::optional<bool> mute;
 };
 
-constexpr int kMinWindowWidth = 320;
-constexpr int kMinWindowHeight = 240;
+// The smallest window: the screen pixel for pixel, in the 4:3 shape of its monitor.
+constexpr int kMinWindowWidth = kScreenWidth;
+constexpr int kMinWindowHeight = kScreenWidth * 3 / 4;
 constexpr int kMaxWindowSide = 16384;
 
 // The file's text to settings; each line that cannot be used (unknown key, bad value, no "=")

@@ -2,6 +2,7 @@
 #include "shell/main.h"
 
 #include "game/play_loop.h"
+#include "game/playfield.h"
 #include "game/state.h"
 #include "gfx/fatal.h"
 #include "gfx/framebuffer.h"
@@ -43,7 +44,7 @@ namespace {
     LoadSmallPictures();
     LoadBlockPics(kBlockPictures);
     ApplePic = LoadSingleSpr("APPLE.SPR");
-    WellWidth = 17;
+    WellWidth = kWellColumns;
     FadeOut(0);
     for (;;) PlayGame();
 }

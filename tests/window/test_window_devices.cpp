@@ -184,8 +184,8 @@ TEST_F(WindowDevices, ThePadStartsAGameFromTheMenu) {
     const HeadlessResult byKeys = RunWithPad(kStartByKeys);
     const auto pad = ReadVga(byPad, "playing");
     const auto keys = ReadVga(byKeys, "playing");
-    ASSERT_EQ(pad.size(), 64000u);
-    ASSERT_EQ(keys.size(), 64000u);
+    ASSERT_EQ(pad.size(), kVgaBytes);
+    ASSERT_EQ(keys.size(), kVgaBytes);
     EXPECT_EQ(Pixel(pad, 0, 61), 178); // the score panel's outer frame
     // The same game, at the same moment: the pad's Start did not pause it.
     EXPECT_EQ(GameDifferences(pad, keys), 0);
@@ -213,7 +213,7 @@ TEST_F(WindowDevices, ThePadMovesTurnsAndPausesAPieceAsTheKeysDo) {
         const auto byPad = shot(std::string("mark ") + c.pad + "\nwait " + hold + "\nmark release");
         const auto byKey = shot(std::string("hold ") + c.key + "\nwait " + hold + "\nrelease " +
                                 c.key + "\nmark release");
-        ASSERT_EQ(byPad.size(), 64000u) << c.pad;
+        ASSERT_EQ(byPad.size(), kVgaBytes) << c.pad;
         EXPECT_EQ(GameDifferences(byPad, byKey), 0) << c.pad << " " << c.holdMs;
         if (c.pauses)
             EXPECT_GT(PauseBoxDifferences(byPad, still), 0) << c.pad;
@@ -240,7 +240,7 @@ TEST_F(WindowDevices, AfterTheKeysAreRedefinedThePadFollowsThem) {
     };
     const auto still = step("mark none");
     const auto padLeft = step("mark left");
-    ASSERT_EQ(padLeft.size(), 64000u);
+    ASSERT_EQ(padLeft.size(), kVgaBytes);
     EXPECT_GT(WellDifferences(padLeft, still), 0);
     EXPECT_EQ(GameDifferences(padLeft, step("key a")), 0);
     // The arrow is no longer a playing key: the pad does not send it.
@@ -259,7 +259,7 @@ TEST_F(WindowDevices, APadPulledOutMidGameLeavesTheKeyboardWorking) {
     };
     const auto right = after("key Right");
     const auto none = after("mark none");
-    ASSERT_EQ(right.size(), 64000u);
+    ASSERT_EQ(right.size(), kVgaBytes);
     // Had the pad's left stayed held, its repeat would have put the piece back at the wall.
     EXPECT_GT(WellDifferences(right, none), 0);
 }
@@ -286,7 +286,7 @@ TEST_F(WindowDevices, AWholeGameWithThePadAloneFromTheMenuToTheScoreTable) {
     const auto record = ReadVga(run, "record");
     const auto menu = ReadVga(run, "menu");
     const auto table = ReadVga(run, "table");
-    ASSERT_EQ(table.size(), 64000u);
+    ASSERT_EQ(table.size(), kVgaBytes);
     EXPECT_GT(Differences(record, menu, 0, 0, 319, 199), 0);
     EXPECT_GT(Differences(menu, table, 0, 0, 319, 199), 0);
 }
@@ -323,10 +323,10 @@ Picture ReadPng(const std::string& path) {
 }
 
 // A screen with every colour in bands, and a DAC with a different colour in each register.
-void FillScreen(std::array<std::uint8_t, 64000>& vga, std::array<std::uint8_t, 768>& dac) {
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x)
-            vga[static_cast<std::size_t>(y * 320 + x)] =
+void FillScreen(std::array<std::uint8_t, kScreenBytes>& vga, std::array<std::uint8_t, 768>& dac) {
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x)
+            vga[static_cast<std::size_t>(y * kScreenWidth + x)] =
                 static_cast<std::uint8_t>((x + 7 * y) % 256);
     for (int i = 0; i < 256; ++i) {
         dac[static_cast<std::size_t>(i * 3)] = static_cast<std::uint8_t>(i % 64);
@@ -337,7 +337,7 @@ void FillScreen(std::array<std::uint8_t, 64000>& vga, std::array<std::uint8_t, 7
 
 TEST(Screenshot, IsTheScreenThroughTheDacAtFourTimesItsSizeIn4By3) {
     const std::string dir = MakeDataDir();
-    std::array<std::uint8_t, 64000> vga{};
+    std::array<std::uint8_t, kScreenBytes> vga{};
     std::array<std::uint8_t, 768> dac{};
     FillScreen(vga, dac);
     const std::string path = sdlhost::SaveScreenshot(vga, dac, dir, 1767225600);
@@ -350,7 +350,8 @@ TEST(Screenshot, IsTheScreenThroughTheDacAtFourTimesItsSizeIn4By3) {
     int wrong = 0;
     for (int y = 0; y < 960; ++y)
         for (int x = 0; x < 1280; ++x) {
-            const std::uint8_t c = vga[static_cast<std::size_t>((y * 200 / 960) * 320 + x / 4)];
+            const std::uint8_t c =
+                vga[static_cast<std::size_t>((y * kScreenHeight / 960) * kScreenWidth + x / 4)];
             const std::size_t at = static_cast<std::size_t>((y * 1280 + x) * 3);
             for (int k = 0; k < 3; ++k)
                 wrong += p.rgb[at + static_cast<std::size_t>(k)] !=

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Vga = std::array<std::uint8_t, 64000>;
+using Vga = std::array<std::uint8_t, kScreenBytes>;
 using Dac = std::array<std::uint8_t, 768>;
 
 struct Frame {
@@ -28,9 +28,9 @@ struct Frame {
 // shows.
 Frame BaseFrame() {
     Frame f;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x)
-            f.vga[static_cast<std::size_t>(y * 320 + x)] =
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x)
+            f.vga[static_cast<std::size_t>(y * kScreenWidth + x)] =
                 static_cast<std::uint8_t>((x / 3 + y / 2 * 7 + x * y) % 200);
     for (std::size_t i = 0; i < f.dac.size(); ++i)
         f.dac[i] = static_cast<std::uint8_t>((i * 37 + i / 3) % 64);
@@ -42,7 +42,8 @@ Frame BaseFrame() {
 
 void FillCell(Frame& f, int x0, int y0, std::uint8_t colour) {
     for (int y = y0; y < y0 + 9; ++y)
-        for (int x = x0; x < x0 + 9; ++x) f.vga[static_cast<std::size_t>(y * 320 + x)] = colour;
+        for (int x = x0; x < x0 + 9; ++x)
+            f.vga[static_cast<std::size_t>(y * kScreenWidth + x)] = colour;
 }
 
 std::vector<std::uint32_t> ReadWindow(int& w, int& h) {
@@ -74,7 +75,8 @@ std::uint32_t PixelOfScreen(const std::vector<std::uint32_t>& pixels, int w, int
         ph = (w * 3 + 2) / 4;
         y0 = (h - ph) / 2;
     }
-    const int x = x0 + (sx * pw + 319) / 320, y = y0 + (sy * ph + 199) / 200;
+    const int x = x0 + (sx * pw + kScreenWidth - 1) / kScreenWidth;
+    const int y = y0 + (sy * ph + kScreenHeight - 1) / kScreenHeight;
     return pixels[static_cast<std::size_t>(y * w + x)];
 }
 
@@ -94,7 +96,7 @@ struct Change {
 const std::vector<Change>& Changes() {
     static const std::vector<Change> changes{
         {"Nothing", [](Frame&) {}, -1, -1},
-        {"OnePixel", [](Frame& f) { f.vga[100 * 320 + 200] = 250; }, 200, 100},
+        {"OnePixel", [](Frame& f) { f.vga[100 * kScreenWidth + 200] = 250; }, 200, 100},
         {"OneCell", [](Frame& f) { FillCell(f, 100, 50, 251); }, 104, 54},
         {"TwoDistantCells",
          [](Frame& f) {
@@ -170,7 +172,7 @@ TEST_P(WindowPicture, ChangedRegionsGiveThePictureOfAWholeRedraw) {
 
     // And that picture is the screen's: a pointer pixel is black, any other its DAC colour.
     if (change.sx >= 0) {
-        const std::size_t at = static_cast<std::size_t>(change.sy * 320 + change.sx);
+        const std::size_t at = static_cast<std::size_t>(change.sy * kScreenWidth + change.sx);
         const bool underPointer = after.pointer && change.sx == after.px && change.sy == after.py;
         const std::uint32_t expected =
             underPointer ? Colour(Dac{}, 0) : Colour(after.dac, after.vga[at]);

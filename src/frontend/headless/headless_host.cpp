@@ -137,14 +137,15 @@ bool WriteShot(const std::string& pngPath, const std::string& vgaPath) {
     (void)pngPath;
     return true;
 #else
-    std::vector<std::uint8_t> rgb(64000 * 3);
+    std::vector<std::uint8_t> rgb(kScreenBytes * 3);
     machine::RenderRgb(rgb, m.vga, m.dac);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    image.width = 320;
-    image.height = 200;
+    image.width = kScreenWidth;
+    image.height = kScreenHeight;
     image.format = PNG_FORMAT_RGB;
-    return png_image_write_to_file(&image, pngPath.c_str(), 0, rgb.data(), 320 * 3, nullptr) != 0;
+    return png_image_write_to_file(&image, pngPath.c_str(), 0, rgb.data(), kScreenWidth * 3,
+                                   nullptr) != 0;
 #endif
 }
 
@@ -204,8 +205,8 @@ void SleepUntil(std::uint64_t deadlineUs, machine::WaitKind kind) {
     if (gRun.now > gRun.options.maxMs * 1000) headless::StopRun();
 }
 
-void Present(const std::array<std::uint8_t, 64000>&, const std::array<std::uint8_t, 768>&, bool,
-             int, int) {}
+void Present(const std::array<std::uint8_t, kScreenBytes>&, const std::array<std::uint8_t, 768>&,
+             bool, int, int) {}
 
 void GraphicsModeEntered() {}
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pc/pc.h"
+#include "pc/pc_pointer.h"
 
 #include <array>
 #include <cstddef>
@@ -20,7 +21,7 @@ struct Area {
 // More changed areas than this are drawn as the one area around them all.
 constexpr std::size_t kMaxAreas = 16;
 // The pointer's square, in screen pixels, from its hot spot at the top-left.
-constexpr int kPointerSize = 16;
+using machine::kPointerSize;
 
 // Where the pointer is drawn, if it is.
 struct PointerPlace {

@@ -2,6 +2,8 @@
 // clocks, main). Nothing outside the sdl_ files includes this header.
 #pragma once
 
+#include "pc/pc.h"
+
 #include <SDL.h>
 
 #include <array>
@@ -56,10 +58,10 @@ void Click(); // a short click of the speaker, to confirm the port's own actions
 constexpr int kShotWidth = 1280;
 constexpr int kShotHeight = 960;
 // The screen through the DAC, scaled to the shot's size with the nearest pixel (RGB bytes).
-std::vector<std::uint8_t> ScreenshotRgb(const std::array<std::uint8_t, 64000>& vga,
+std::vector<std::uint8_t> ScreenshotRgb(const std::array<std::uint8_t, kScreenBytes>& vga,
                                         const std::array<std::uint8_t, 768>& dac);
 // Writes brikfall_DATE_TIME.png into dir; returns its path, or empty when it could not be written.
-std::string SaveScreenshot(const std::array<std::uint8_t, 64000>& vga,
+std::string SaveScreenshot(const std::array<std::uint8_t, kScreenBytes>& vga,
                            const std::array<std::uint8_t, 768>& dac, const std::string& dir,
                            std::time_t when);
 // The screen as shown now, into the pictures folder, confirmed by a click.

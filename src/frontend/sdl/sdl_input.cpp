@@ -11,7 +11,6 @@
 #include <bitset>
 #include <csignal>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -92,22 +91,6 @@ std::optional<PendingKey> pending;
 std::optional<SDL_Event> stashed;
 bool wokeUp = false;
 std::bitset<SDL_NUM_SCANCODES> keysDown;
-std::map<std::string, std::uint8_t> cp437Of; // UTF-8 text to code page 437, upper half
-
-std::uint8_t Cp437FromText(const char* text) {
-    std::string s(text);
-    if (s.size() == 1) {
-        auto c = static_cast<unsigned char>(s[0]);
-        return c >= 0x20 && c < 0x7F ? c : 0;
-    }
-    if (cp437Of.empty())
-        for (int c = 0x80; c <= 0xFF; ++c)
-            cp437Of.emplace(machine::Cp437ToUtf8(static_cast<std::uint8_t>(c)),
-                            static_cast<std::uint8_t>(c));
-    auto it = cp437Of.find(s);
-    return it == cp437Of.end() ? 0 : it->second;
-}
-
 void Press(std::uint16_t word, int id) {
     keysDown.set(static_cast<std::size_t>(id));
     machine::KeyPress(word, id);
@@ -134,7 +117,7 @@ void FlushPending() {
 
 void TextArrived(const char* text) {
     if (!pending) return; // text without a key of ours (an input method's composition)
-    std::uint8_t c = Cp437FromText(text);
+    std::uint8_t c = pckeys::Cp437FromUtf8(text);
     if (c == 0) return FlushPending();
     PendingKey k = *pending;
     pending.reset();

@@ -12,16 +12,8 @@
 
 namespace sdlhost {
 
-using Vga = std::array<std::uint8_t, 64000>;
+using Vga = std::array<std::uint8_t, kScreenBytes>;
 using Dac = std::array<std::uint8_t, 768>;
-
-// The pointer arrow: B black outline, W white body, hot spot at the tip (top-left).
-constexpr std::array<const char*, picture::kPointerSize> kArrow{
-    "B               ", "BB              ", "BWB             ", "BWWB            ",
-    "BWWWB           ", "BWWWWB          ", "BWWWWWB         ", "BWWWWWWB        ",
-    "BWWWWWWWB       ", "BWWWWWWWWB      ", "BWWWWWBBBBB     ", "BWWBWWB         ",
-    "BWB BWWB        ", "BB  BWWB        ", "B    BWWB       ", "      BB        ",
-};
 
 // The choice (sdl_present_choice.cpp).
 enum class PresentPath { Texture, Surface };

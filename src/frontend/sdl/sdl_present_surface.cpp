@@ -5,6 +5,7 @@
 #include "frontend/sdl/picture_layout.h"
 #include "frontend/sdl/sdl_present.h"
 #include "pc/machine.h"
+#include "pc/pc_pointer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,16 +39,8 @@ void Compose(SurfaceView& v, const sdlhost::Vga& vga, const Area& a) {
         for (int x = a.x0; x < a.x1; ++x) dst[x] = v.palette[src[x]];
     }
     if (!v.pointer.shown) return;
-    const int px = v.pointer.x, py = v.pointer.y;
-    const int y0 = std::max(a.y0, py), y1 = std::min(a.y1, py + picture::kPointerSize);
-    const int x0 = std::max(a.x0, px), x1 = std::min(a.x1, px + picture::kPointerSize);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const char c = sdlhost::kArrow[static_cast<std::size_t>(y - py)][x - px];
-            if (c != ' ')
-                v.composed[static_cast<std::size_t>(y * kScreenWidth + x)] =
-                    c == 'B' ? v.black : v.white;
-        }
+    machine::DrawPointer(v.composed, kScreenWidth, v.pointer.x, v.pointer.y, v.black, v.white,
+                         machine::PixelArea{a.x0, a.y0, a.x1, a.y1});
 }
 
 // Scales a composed area into the surface; gives the surface rectangle it covers.

@@ -3,6 +3,7 @@
 #include "frontend/sdl/picture_layout.h"
 #include "frontend/sdl/sdl_present.h"
 #include "pc/machine.h"
+#include "pc/pc_pointer.h"
 
 #include <algorithm>
 #include <memory>
@@ -37,14 +38,8 @@ TexturePtr MakePointer(SDL_Renderer* renderer) {
     TexturePtr t(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                    kSize, kSize));
     if (!t) return t;
-    std::array<std::uint32_t, kSize * kSize> pixels{};
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize; ++x) {
-            char c = sdlhost::kArrow[static_cast<std::size_t>(y)][x];
-            pixels[static_cast<std::size_t>(y * kSize + x)] = c == 'B'   ? 0xFF000000u
-                                                              : c == 'W' ? 0xFFFFFFFFu
-                                                                         : 0u;
-        }
+    std::array<std::uint32_t, kSize * kSize> pixels{}; // transparent around the arrow
+    machine::DrawPointer(pixels, kSize, 0, 0);
     SDL_UpdateTexture(t.get(), nullptr, pixels.data(), kSize * 4);
     SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t.get(), SDL_ScaleModeNearest);
@@ -110,11 +105,7 @@ void TexturePresent(const Vga& vga, const Dac& dac, bool pointerShown, int point
     const picture::Rect p = picture::PictureRect(outW, outH);
     if (!PrepareTextures(p)) return;
 
-    std::array<std::uint32_t, 256> palette;
-    for (std::size_t i = 0; i < palette.size(); ++i)
-        palette[i] = 0xFF000000u | std::uint32_t{machine::DacTo8(dac[i * 3])} << 16 |
-                     std::uint32_t{machine::DacTo8(dac[i * 3 + 1])} << 8 |
-                     machine::DacTo8(dac[i * 3 + 2]);
+    const auto palette = machine::DacPalette(dac, machine::PixelOrder::Argb);
     std::transform(vga.begin(), vga.end(), view.frame.begin(),
                    [&palette](std::uint8_t c) { return palette[c]; });
     SDL_UpdateTexture(view.screen.get(), nullptr, view.frame.data(), kScreenWidth * 4);

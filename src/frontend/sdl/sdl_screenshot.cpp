@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
-
 // The pictures folder: $XDG_PICTURES_DIR when it is an absolute path, else the player's folder.
 std::string PicturesDir() {
     const char* pictures = std::getenv("XDG_PICTURES_DIR");
@@ -29,17 +26,17 @@ std::string PicturesDir() {
 
 namespace sdlhost {
 
-std::vector<std::uint8_t> ScreenshotRgb(const std::array<std::uint8_t, 64000>& vga,
+std::vector<std::uint8_t> ScreenshotRgb(const std::array<std::uint8_t, kScreenBytes>& vga,
                                         const std::array<std::uint8_t, 768>& dac) {
-    std::vector<std::uint8_t> small(static_cast<std::size_t>(kWidth * kHeight * 3));
+    std::vector<std::uint8_t> small(static_cast<std::size_t>(kScreenWidth * kScreenHeight * 3));
     machine::RenderRgb(small, vga, dac);
     std::vector<std::uint8_t> big(static_cast<std::size_t>(kShotWidth * kShotHeight * 3));
     for (int y = 0; y < kShotHeight; ++y) {
         // Each screen row covers 4.8 picture rows: nearest rows, so edges stay sharp.
-        const int sy = y * kHeight / kShotHeight;
+        const int sy = y * kScreenHeight / kShotHeight;
         for (int x = 0; x < kShotWidth; ++x) {
             const std::size_t from =
-                static_cast<std::size_t>((sy * kWidth + x * kWidth / kShotWidth) * 3);
+                static_cast<std::size_t>((sy * kScreenWidth + x * kScreenWidth / kShotWidth) * 3);
             const std::size_t to = static_cast<std::size_t>((y * kShotWidth + x) * 3);
             big[to] = small[from];
             big[to + 1] = small[from + 1];
@@ -49,7 +46,7 @@ std::vector<std::uint8_t> ScreenshotRgb(const std::array<std::uint8_t, 64000>& v
     return big;
 }
 
-std::string SaveScreenshot(const std::array<std::uint8_t, 64000>& vga,
+std::string SaveScreenshot(const std::array<std::uint8_t, kScreenBytes>& vga,
                            const std::array<std::uint8_t, 768>& dac, const std::string& dir,
                            std::time_t when) {
     std::tm local{};

@@ -240,8 +240,9 @@ void GraphicsModeEntered() {
     sdlhost::OpenAudio();
 }
 
-void Present(const std::array<std::uint8_t, 64000>& vga, const std::array<std::uint8_t, 768>& dac,
-             bool pointerShown, int pointerX, int pointerY) {
+void Present(const std::array<std::uint8_t, kScreenBytes>& vga,
+             const std::array<std::uint8_t, 768>& dac, bool pointerShown, int pointerX,
+             int pointerY) {
     if (!state.window) return;
     sdlhost::PresentFrame(state.window.get(), vga, dac, pointerShown, pointerX, pointerY);
 

@@ -7,6 +7,7 @@
 #include "frontend/web/web_keys.h"
 #include "pc/host.h"
 #include "pc/machine.h"
+#include "pc/pc_pointer.h"
 
 #include <emscripten.h>
 
@@ -26,9 +27,6 @@
 
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
-constexpr int kPointerSize = 16;
 // A sleep returns at least this often, so that the page stays responsive to what it does not
 // queue (a resize, a storage sync).
 constexpr double kLongestSleepMs = 100;
@@ -38,16 +36,8 @@ enum EventKind { kNone = 0, kKeyDown = 1, kKeyUp = 2, kMouseMove = 3, kMouseButt
 // Modifier bits of a key event.
 enum { kModShift = 1, kModCtrl = 2, kModAlt = 4, kModAltGraph = 8, kModNumLock = 16 };
 
-// The arrow: B black outline, W white body, hot spot at the tip (top-left).
-constexpr std::array<const char*, kPointerSize> kArrow{
-    "B               ", "BB              ", "BWB             ", "BWWB            ",
-    "BWWWB           ", "BWWWWB          ", "BWWWWWB         ", "BWWWWWWB        ",
-    "BWWWWWWWB       ", "BWWWWWWWWB      ", "BWWWWWBBBBB     ", "BWWBWWB         ",
-    "BWB BWWB        ", "BB  BWWB        ", "B    BWWB       ", "      BB        ",
-};
-
-std::array<std::uint32_t, kWidth * kHeight> frame{}; // RGBA bytes, as the canvas takes them
-std::bitset<256> keysDown;                           // by scan code: the key's identity
+std::array<std::uint32_t, kScreenBytes> frame{}; // RGBA bytes, as the canvas takes them
+std::bitset<256> keysDown;                       // by scan code: the key's identity
 bool hostCursorHidden = false;
 
 // clang-format off
@@ -122,17 +112,6 @@ void ReleaseAllKeys() {
     for (std::size_t id = 0; id < keysDown.size(); ++id)
         if (keysDown.test(id)) machine::KeyRelease(static_cast<int>(id));
     keysDown.reset();
-}
-
-void DrawPointer(int px, int py) {
-    for (int y = 0; y < kPointerSize; ++y)
-        for (int x = 0; x < kPointerSize; ++x) {
-            const char c = kArrow[static_cast<std::size_t>(y)][x];
-            const int sx = px + x, sy = py + y;
-            if (c == ' ' || sx >= kWidth || sy >= kHeight) continue;
-            frame[static_cast<std::size_t>(sy * kWidth + sx)] =
-                c == 'B' ? 0xFF000000u : 0xFFFFFFFFu;
-        }
 }
 
 bool IsFile(const std::string& path) {
@@ -270,7 +249,8 @@ void PumpEvents() {
         case kMouseMove:
         case kMouseButton:
             // n: kind, x, y, picture width, picture height (page pixels), button, down.
-            machine::MouseMoveTo(ToCell(n[1], n[3], kWidth), ToCell(n[2], n[4], kHeight));
+            machine::MouseMoveTo(ToCell(n[1], n[3], kScreenWidth),
+                                 ToCell(n[2], n[4], kScreenHeight));
             if (kind == kMouseButton) machine::MouseButton(static_cast<int>(n[5]), n[6] != 0);
             break;
         case kBlur: ReleaseAllKeys(); break;
@@ -279,16 +259,13 @@ void PumpEvents() {
     }
 }
 
-void Present(const std::array<std::uint8_t, 64000>& vga, const std::array<std::uint8_t, 768>& dac,
-             bool pointerShown, int pointerX, int pointerY) {
-    std::array<std::uint32_t, 256> palette;
-    for (std::size_t i = 0; i < palette.size(); ++i)
-        palette[i] = 0xFF000000u | std::uint32_t{machine::DacTo8(dac[i * 3 + 2])} << 16 |
-                     std::uint32_t{machine::DacTo8(dac[i * 3 + 1])} << 8 |
-                     machine::DacTo8(dac[i * 3]);
+void Present(const std::array<std::uint8_t, kScreenBytes>& vga,
+             const std::array<std::uint8_t, 768>& dac, bool pointerShown, int pointerX,
+             int pointerY) {
+    const auto palette = machine::DacPalette(dac, machine::PixelOrder::Abgr);
     std::transform(vga.begin(), vga.end(), frame.begin(),
                    [&palette](std::uint8_t c) { return palette[c]; });
-    if (pointerShown) DrawPointer(pointerX, pointerY);
+    if (pointerShown) machine::DrawPointer(frame, kScreenWidth, pointerX, pointerY);
     // Only one pointer over the picture: the driver's.
     hostCursorHidden = pointerShown;
     web_present(frame.data(), hostCursorHidden ? 1 : 0);

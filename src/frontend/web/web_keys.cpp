@@ -1,12 +1,8 @@
 // KeyboardEvent.code to the PC's scan codes, and the key word a layout's character gives.
 #include "frontend/web/web_keys.h"
-#include "pc/machine.h"
 #include "pc/pc_keys.h"
 
 #include <algorithm>
-#include <array>
-#include <string>
-#include <utility>
 
 namespace webkeys {
 namespace {
@@ -133,23 +129,6 @@ std::uint8_t ScanForCode(std::string_view code) {
     return 0;
 }
 
-std::uint8_t Cp437FromUtf8(std::string_view text) {
-    if (text.size() == 1) {
-        const auto c = static_cast<unsigned char>(text[0]);
-        return c >= 0x20 && c < 0x7F ? c : 0;
-    }
-    static const auto upperHalf = [] {
-        std::array<std::pair<std::string, std::uint8_t>, 128> t;
-        for (int c = 0x80; c <= 0xFF; ++c)
-            t[static_cast<std::size_t>(c - 0x80)] = {
-                machine::Cp437ToUtf8(static_cast<std::uint8_t>(c)), static_cast<std::uint8_t>(c)};
-        return t;
-    }();
-    for (const auto& [utf8, c] : upperHalf)
-        if (utf8 == text) return c;
-    return 0;
-}
-
 std::uint16_t WordForKey(const KeyDown& e) {
     const std::uint8_t scan = ScanForCode(e.code);
     if (scan == 0) return 0;
@@ -170,7 +149,7 @@ std::uint16_t WordForKey(const KeyDown& e) {
         return static_cast<std::uint16_t>((scan & 0x7F) << 8 | c);
     };
     if (mainBlock && !ctrl && !alt) {
-        const std::uint8_t typed = SingleCharacter(e.key) ? Cp437FromUtf8(e.key) : 0;
+        const std::uint8_t typed = SingleCharacter(e.key) ? pckeys::Cp437FromUtf8(e.key) : 0;
         const auto us = static_cast<std::uint8_t>(word & 0xFF);
         // The 102nd key (left of Z) has no US character: the layout's driver gives one.
         const bool typing = (word != 0 && us >= 0x20 && us < 0x7F) || scan == 0x56;

@@ -24,8 +24,4 @@ struct KeyDown {
 // The BIOS key word for a key going down; 0 when it gives none.
 std::uint16_t WordForKey(const KeyDown& e);
 
-// The code page 437 character for one character given as UTF-8; 0 when there is none or it is
-// not printable.
-std::uint8_t Cp437FromUtf8(std::string_view text);
-
 } // namespace webkeys
