@@ -1,0 +1,61 @@
+// The picture's place in the window and its pixel mapping: see picture_layout.h.
+#include "frontend/sdl/picture_layout.h"
+
+#include <algorithm>
+
+namespace picture {
+
+Rect PictureRect(int w, int h) {
+    Rect r{0, 0, w, h};
+    if (static_cast<long>(w) * 3 > static_cast<long>(h) * 4) {
+        r.w = static_cast<int>((static_cast<long>(h) * 4 + 1) / 3);
+        r.x = (w - r.w) / 2;
+    } else {
+        r.h = static_cast<int>((static_cast<long>(w) * 3 + 2) / 4);
+        r.y = (h - r.h) / 2;
+    }
+    return r;
+}
+
+void MapPicture(Mapping& m, int w, int h) {
+    m.w = w;
+    m.h = h;
+    m.picture = PictureRect(w, h);
+    const Rect& p = m.picture;
+    m.columnSource.resize(static_cast<std::size_t>(std::max(p.w, 0)));
+    m.rowSource.resize(static_cast<std::size_t>(std::max(p.h, 0)));
+    for (int i = 0; i < p.w; ++i)
+        m.columnSource[static_cast<std::size_t>(i)] =
+            static_cast<int>(static_cast<long>(i) * kScreenWidth / p.w);
+    for (int i = 0; i < p.h; ++i)
+        m.rowSource[static_cast<std::size_t>(i)] =
+            static_cast<int>(static_cast<long>(i) * kScreenHeight / p.h);
+    // The first picture pixel showing screen pixel s: the smallest i with i * 320 / w >= s.
+    for (int s = 0; s <= kScreenWidth; ++s)
+        m.firstColumn[static_cast<std::size_t>(s)] =
+            static_cast<int>((static_cast<long>(s) * p.w + kScreenWidth - 1) / kScreenWidth);
+    for (int s = 0; s <= kScreenHeight; ++s)
+        m.firstRow[static_cast<std::size_t>(s)] =
+            static_cast<int>((static_cast<long>(s) * p.h + kScreenHeight - 1) / kScreenHeight);
+}
+
+ScreenPoint WindowToScreen(int windowX, int windowY, int winW, int winH, int outW, int outH) {
+    if (winW <= 0 || winH <= 0 || outW <= 0 || outH <= 0) return {};
+    const Rect p = PictureRect(outW, outH);
+    // The centre of the host pixel, in output pixels.
+    const double ox = (windowX + 0.5) * outW / winW;
+    const double oy = (windowY + 0.5) * outH / winH;
+    auto cell = [](double o, int start, int size, int cells) {
+        const double c = (o - start) * cells / size;
+        return c < 0 ? 0 : std::min(static_cast<int>(c), cells - 1);
+    };
+    return {cell(ox, p.x, p.w, kScreenWidth), cell(oy, p.y, p.h, kScreenHeight)};
+}
+
+int PrescaleFactor(int out, int in, int limit) {
+    int k = (out + in - 1) / in;
+    if (limit > 0) k = std::min(k, limit / in);
+    return std::clamp(k, 1, kMaxPrescale);
+}
+
+} // namespace picture

@@ -1,0 +1,61 @@
+// What the window (sdl_window.cpp) and its two ways of drawing the picture share: the surface
+// presenter (changed rectangles into the window's own surface), the texture presenter (a texture
+// scaled by the renderer) and the choice between them. Only the sdl_ files include this header.
+#pragma once
+
+#include "frontend/sdl/frame_changes.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+
+namespace sdlhost {
+
+using Vga = std::array<std::uint8_t, 64000>;
+using Dac = std::array<std::uint8_t, 768>;
+
+// The pointer arrow: B black outline, W white body, hot spot at the tip (top-left).
+constexpr std::array<const char*, picture::kPointerSize> kArrow{
+    "B               ", "BB              ", "BWB             ", "BWWB            ",
+    "BWWWB           ", "BWWWWB          ", "BWWWWWB         ", "BWWWWWWB        ",
+    "BWWWWWWWB       ", "BWWWWWWWWB      ", "BWWWWWBBBBB     ", "BWWBWWB         ",
+    "BWB BWWB        ", "BB  BWWB        ", "B    BWWB       ", "      BB        ",
+};
+
+// The choice (sdl_present_choice.cpp).
+enum class PresentPath { Texture, Surface };
+// The player's choice in BRIKFALL_PRESENT, or a guess: the window surface unless a graphics card
+// draws the OpenGL pictures. Made before the video subsystem starts.
+PresentPath ChoosePresentPath();
+// Starts drawing into the window the chosen way (the other when the surface cannot be used).
+bool StartPresenting(SDL_Window* window, PresentPath path);
+PresentPath CurrentPresentPath();
+// Draws a frame the current way, falling back to the texture when the surface fails.
+void PresentFrame(SDL_Window* window, const Vga& vga, const Dac& dac, bool pointerShown,
+                  int pointerX, int pointerY);
+// The size in pixels of what the picture is drawn into (bigger than the window's size on
+// high-density displays); false when it is not known.
+bool PresentOutputSize(SDL_Window* window, int& w, int& h);
+// Releases what both presenters hold (textures before their renderer), before the window goes.
+void StopPresenting();
+
+// The surface presenter (sdl_present_surface.cpp).
+// Clears the window's surface to black; false when the window has no usable surface.
+bool SurfaceStart(SDL_Window* window);
+// Draws what changed since the last frame; false when the window has no usable surface.
+bool SurfacePresent(SDL_Window* window, const Vga& vga, const Dac& dac, bool pointerShown,
+                    int pointerX, int pointerY);
+// The next frame redraws everything, letterbox included.
+void SurfaceRedrawWhole();
+void SurfaceStop();
+
+// The texture presenter (sdl_present_texture.cpp).
+bool TextureStart(SDL_Window* window);
+void TexturePresent(const Vga& vga, const Dac& dac, bool pointerShown, int pointerX, int pointerY);
+bool TextureOutputSize(int& w, int& h);
+// The renderer lost its textures: they are made again at the next frame.
+void TextureDrop();
+void TextureStop();
+
+} // namespace sdlhost

@@ -1,0 +1,158 @@
+// The surface presenter: without a graphics card (a software OpenGL) the window's own surface is
+// the cheaper way. Only the rectangles that changed since the last frame are converted, scaled
+// and sent to the display.
+#include "frontend/sdl/frame_changes.h"
+#include "frontend/sdl/picture_layout.h"
+#include "frontend/sdl/sdl_present.h"
+#include "pc/machine.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using picture::Area;
+
+// The window surface's copy of what it shows, and the mapping of its pixels to screen pixels.
+struct SurfaceView {
+    bool whole = true; // the next frame redraws everything, letterbox included
+    picture::Mapping map;
+    std::array<std::uint32_t, 256> palette{}; // in the surface's pixel format
+    std::uint32_t black = 0, white = 0;
+    sdlhost::Vga vga{};
+    sdlhost::Dac dac{};
+    picture::PointerPlace pointer;
+    std::vector<std::uint32_t> composed = std::vector<std::uint32_t>(kScreenWidth * kScreenHeight);
+    std::vector<Area> areas;     // this frame's, kept to reuse their memory
+    std::vector<SDL_Rect> rects; // the same, in window pixels
+};
+
+SurfaceView view;
+
+// Converts an area of the screen through the palette, with the pointer over it.
+void Compose(SurfaceView& v, const sdlhost::Vga& vga, const Area& a) {
+    for (int y = a.y0; y < a.y1; ++y) {
+        const std::uint8_t* src = vga.data() + y * kScreenWidth;
+        std::uint32_t* dst = v.composed.data() + y * kScreenWidth;
+        for (int x = a.x0; x < a.x1; ++x) dst[x] = v.palette[src[x]];
+    }
+    if (!v.pointer.shown) return;
+    const int px = v.pointer.x, py = v.pointer.y;
+    const int y0 = std::max(a.y0, py), y1 = std::min(a.y1, py + picture::kPointerSize);
+    const int x0 = std::max(a.x0, px), x1 = std::min(a.x1, px + picture::kPointerSize);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const char c = sdlhost::kArrow[static_cast<std::size_t>(y - py)][x - px];
+            if (c != ' ')
+                v.composed[static_cast<std::size_t>(y * kScreenWidth + x)] =
+                    c == 'B' ? v.black : v.white;
+        }
+}
+
+// Scales a composed area into the surface; gives the surface rectangle it covers.
+SDL_Rect Scale(const SurfaceView& v, SDL_Surface* surface, const Area& a) {
+    const picture::Mapping& m = v.map;
+    const picture::Rect& p = m.picture;
+    const int i0 = m.firstColumn[static_cast<std::size_t>(a.x0)];
+    const int i1 = m.firstColumn[static_cast<std::size_t>(a.x1)];
+    const int j0 = m.firstRow[static_cast<std::size_t>(a.y0)];
+    const int j1 = m.firstRow[static_cast<std::size_t>(a.y1)];
+    auto* base = static_cast<std::uint8_t*>(surface->pixels);
+    const std::uint32_t* previous = nullptr;
+    int previousSource = -1;
+    for (int j = j0; j < j1; ++j) {
+        auto* row = reinterpret_cast<std::uint32_t*>(base + static_cast<std::ptrdiff_t>(p.y + j) *
+                                                                surface->pitch) +
+                    p.x;
+        const int source = m.rowSource[static_cast<std::size_t>(j)];
+        if (source == previousSource) {
+            std::memcpy(row + i0, previous + i0, static_cast<std::size_t>(i1 - i0) * 4);
+        } else {
+            const std::uint32_t* src = v.composed.data() + source * kScreenWidth;
+            for (int i = i0; i < i1; ++i) row[i] = src[m.columnSource[static_cast<std::size_t>(i)]];
+        }
+        previous = row;
+        previousSource = source;
+    }
+    return SDL_Rect{p.x + i0, p.y + j0, i1 - i0, j1 - j0};
+}
+
+SDL_Surface* UsableSurface(SDL_Window* window) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface || surface->format->BytesPerPixel != 4 || surface->w <= 0 || surface->h <= 0)
+        return nullptr;
+    return surface;
+}
+
+} // namespace
+
+namespace sdlhost {
+
+bool SurfaceStart(SDL_Window* window) {
+    view = SurfaceView{};
+    SDL_Surface* surface = UsableSurface(window);
+    if (!surface) return false;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window);
+    return true;
+}
+
+bool SurfacePresent(SDL_Window* window, const Vga& vga, const Dac& dac, bool pointerShown,
+                    int pointerX, int pointerY) {
+    SDL_Surface* surface = UsableSurface(window);
+    if (!surface) return false;
+    SurfaceView& v = view;
+    if (surface->w != v.map.w || surface->h != v.map.h) {
+        picture::MapPicture(v.map, surface->w, surface->h);
+        v.whole = true;
+    }
+    if (v.whole || dac != v.dac) {
+        // A new palette changes every pixel that uses it: the whole picture.
+        for (std::size_t i = 0; i < v.palette.size(); ++i)
+            v.palette[i] =
+                SDL_MapRGB(surface->format, machine::DacTo8(dac[i * 3]),
+                           machine::DacTo8(dac[i * 3 + 1]), machine::DacTo8(dac[i * 3 + 2]));
+        v.black = SDL_MapRGB(surface->format, 0, 0, 0);
+        v.white = SDL_MapRGB(surface->format, 255, 255, 255);
+        v.dac = dac;
+        v.whole = true;
+    }
+    const picture::PointerPlace pointer{pointerShown, pointerX, pointerY};
+    if (v.whole)
+        v.areas.assign(1, Area{0, 0, kScreenWidth, kScreenHeight});
+    else
+        picture::FrameChanges(v.vga, vga, v.pointer, pointer, v.areas);
+    v.vga = vga;
+    v.pointer = pointer;
+    if (v.areas.empty()) return true;
+
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        v.whole = true; // nothing drawn: the next frame draws it all
+        return true;
+    }
+    v.rects.clear();
+    if (v.whole) SDL_FillRect(surface, nullptr, v.black); // the letterbox
+    for (const Area& a : v.areas) {
+        Compose(v, vga, a);
+        SDL_Rect r = Scale(v, surface, a);
+        if (r.w > 0 && r.h > 0) v.rects.push_back(r);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (v.whole)
+        SDL_UpdateWindowSurface(window);
+    else if (!v.rects.empty())
+        SDL_UpdateWindowSurfaceRects(window, v.rects.data(), static_cast<int>(v.rects.size()));
+    v.whole = false;
+    return true;
+}
+
+void SurfaceRedrawWhole() {
+    view.whole = true;
+}
+
+void SurfaceStop() {
+    view = SurfaceView{};
+}
+
+} // namespace sdlhost
