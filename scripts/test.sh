@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (installing what is missing) and runs every test: once in the normal build,
-# once under AddressSanitizer and UndefinedBehaviorSanitizer. Formatting, the include rules,
-# shellcheck and warnings (as errors) are checked first, clang-tidy after the build (it reads the
-# build's compile database), so drift fails loudly.
+# once under AddressSanitizer and UndefinedBehaviorSanitizer. Formatting, the include rules, the
+# shell scripts and warnings (as errors) are checked first, clang-tidy after the build (it reads
+# the build's compile database), so drift fails loudly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
