@@ -10,7 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::WriteInput(("BLOCKS" + std::to_string(set) + ".SPR").c_str(), data, size);
     fuzz::RunOnFreshMachine([] {
         LoadBlockPics(kBlockPictures);
-        for (int i = 0; i < kBlockPictures; ++i) PutImage(blockpic[8][i], 9 * i, 190, 9, 9);
+        for (std::int16_t i = 0; i < kBlockPictures; ++i)
+            PutImage(blockpic[8][static_cast<std::size_t>(i)], static_cast<std::int16_t>(9 * i),
+                     190, 9, 9);
     });
     return 0;
 }

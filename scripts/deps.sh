@@ -4,7 +4,7 @@
 # need (Chromium, and node's websocket client for the DevTools protocol).
 set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest libbenchmark-dev
-    clang-format
+    clang-format clang-tidy shellcheck
     # The install test: the package tools and the checkers of the desktop files and manual page.
     dpkg-dev file desktop-file-utils appstream man-db)
 for group in "$@"; do

@@ -10,7 +10,7 @@ seconds=${1:-60}
 shift || true
 BRIKFALL_EXTRA_PACKAGES="clang libclang-rt-dev" bash scripts/deps.sh
 root=$(pwd)
-build=build-fuzz
+build="build-fuzz"
 jobs=${FUZZ_JOBS:-$(nproc)}
 launcher=()
 command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
@@ -46,7 +46,7 @@ run_target() {
         local execs cov
         execs=$(awk '/stat::number_of_executed_units/ { print $2 }' "$log")
         cov=$(grep -E '^#[0-9]+' "$log" | tail -1 | sed -E 's/.*cov: ([0-9]+) ft: ([0-9]+).*/cov \1, ft \2/')
-        echo "$t: $((SECONDS - start)) s, ${execs:-?} executions, ${cov:-?}, corpus $(ls "$corpus" | wc -l)" > "$result"
+        echo "$t: $((SECONDS - start)) s, ${execs:-?} executions, ${cov:-?}, corpus $(find "$corpus" -type f | wc -l)" > "$result"
     else
         { echo "$t: FAILED after $((SECONDS - start)) s, see $log; input kept in $findings/"
           tail -40 "$log"; } > "$result"

@@ -11,7 +11,7 @@ runs=${1:-1000}
 first=${2:-1}
 jobs=${SOAK_JOBS:-$(nproc)}
 bash scripts/deps.sh
-build=build-asan
+build="build-asan"
 # The same build as the test command's sanitizer run, so that CI builds it once.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Debug -DBRIKFALL_SANITIZE=ON > /dev/null
 cmake --build "$build" -j"$(nproc)" --target brikfall-headless gamedata > /dev/null
@@ -69,7 +69,8 @@ session() {
     elif [ "$status" -eq 1 ]; then
         verdict=fatal
     elif ! score_file_whole "$dir/BRIKFALL.SCO" || [ "$(stat -c %s "$dir/BRIKFALL.CFG")" -ne 12 ] ||
-        ls -A "$dir" | grep -q -E '^\.BRIKFALL\.(SCO|CFG)\.[A-Za-z0-9]{6}$'; then
+        [ -n "$(find "$dir" -maxdepth 1 -regextype posix-extended \
+            -regex '.*/\.BRIKFALL\.(SCO|CFG)\.[A-Za-z0-9]{6}' -print -quit)" ]; then
         verdict=damaged
     fi
     if [ "$verdict" != ok ]; then

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Builds everything (installing what is missing) and runs every test: once in the normal build,
-# once under AddressSanitizer and UndefinedBehaviorSanitizer. Formatting, the include rules and
-# warnings (as errors) are checked first, so drift fails loudly.
+# once under AddressSanitizer and UndefinedBehaviorSanitizer. Formatting, the include rules, the
+# shell scripts and warnings (as errors) are checked first, clang-tidy after the build (it reads
+# the build's compile database), so drift fails loudly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/check_format.sh
 bash scripts/check_layers.sh
+bash scripts/check_shell.sh
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIKFALL_WERROR=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIKFALL_WERROR=ON \
+    -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build build -j"$jobs"
+bash scripts/check_tidy.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBRIKFALL_SANITIZE=ON -DBRIKFALL_WERROR=ON
 cmake --build build-asan -j"$jobs" --target brikfall_tests brikfall-headless brikfall \
-    brikfall_window_tests brikfall_device_tests
+    brikfall_window_tests brikfall_device_tests fuzz_targets
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"

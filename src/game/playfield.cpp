@@ -92,7 +92,8 @@ void DrawCell(std::int16_t column, std::int16_t row, std::int16_t code) {
 
 void SetPieceShape(std::int16_t type) {
     for (auto& column : PieceBox) column.fill(0);
-    if (type == kPreviewEraser || type < 0 || type >= static_cast<int>(kShapes.size())) {
+    // The eraser (kPreviewEraser, negative) and any type out of range cover the whole box.
+    if (type < 0 || type >= static_cast<int>(kShapes.size())) {
         for (auto& column : PieceBox) column.fill(1);
         PieceSize = 4;
         return;

@@ -61,7 +61,7 @@ bool MakeFolders(const std::string& path) {
 
 std::string FindInFolder(const std::string& dir, const char* name) {
     if (dir.empty()) return "";
-    const std::string exact = dir + "/" + name;
+    std::string exact = dir + "/" + name; // not const: returned by move
     if (IsRegularFile(exact)) return exact;
     std::string found;
     if (DIR* d = ::opendir(dir.c_str())) {

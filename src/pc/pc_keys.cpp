@@ -61,7 +61,7 @@ constexpr std::array<Words, 0x59> kMain = [] {
     for (std::size_t r = 0; r < rows.size(); ++r) {
         int scan = rowStart[r];
         for (const char* p = rows[r]; *p; ++p, ++scan) {
-            int c = *p;
+            const int c = static_cast<unsigned char>(*p);
             set(scan, ch(scan, c), ch(scan, c - 'a' + 'A'), ch(scan, c - 'a' + 1), bare(scan));
         }
     }

@@ -44,6 +44,7 @@ const PortOption* FindOption(const SplitArgs& args, std::string_view name) {
 
 std::vector<char*> GameArgv(std::vector<std::string>& words) {
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     return argv;

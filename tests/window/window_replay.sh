@@ -29,5 +29,8 @@ last=$(cd "$data" && "$headless" --replay "$work/player/last-session.rec" | tail
 head -c 100 "$work/session.rec" >"$work/cut.rec"
 status=0
 err=$(cd "$work/player" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$window" --replay "$work/cut.rec" 2>&1) || status=$?
-[ "$status" = 2 ] && [[ "$err" == *"cut.rec: line "*": cut short"* ]] || { echo "cut.rec: $status $err"; exit 1; }
+if [ "$status" != 2 ] || [[ "$err" != *"cut.rec: line "*": cut short"* ]]; then
+    echo "cut.rec: $status $err"
+    exit 1
+fi
 echo "same final screen, same score file"
