@@ -1,6 +1,7 @@
 // The browser's key events: the page hands over KeyboardEvent.code and .key as it gets them.
 #include "frontend/headless/headless.h"
 #include "frontend/web/web_keys.h"
+#include "pc/pc_keys.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     e.numLock = mods & 16;
     (void)webkeys::ScanForCode(e.code);
     (void)webkeys::WordForKey(e);
-    (void)webkeys::Cp437FromUtf8(e.key);
+    (void)pckeys::Cp437FromUtf8(e.key);
     return 0;
 }
