@@ -124,7 +124,9 @@ bool ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
+        const int why = errno; // for the caller's message
         ::unlink(temp.c_str());
+        errno = why;
         return false;
     }
     SyncDirectory(DirectoryOf(target));
