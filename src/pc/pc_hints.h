@@ -1,5 +1,5 @@
-// The game's hints (pc.h: HintPlayingKeys, HintInGame) as the devices that stand in for the
-// keyboard (gamepads) read them.
+// The game's hints (pc.h: HintPlayingKeys, HintInGame, HintEscSaves) as the devices that stand
+// in for the keyboard (gamepads) and the machine's end of the program read them.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@ namespace machine {
 struct GameHints {
     std::array<std::uint16_t, 6> keys{9999, 9999, 9999, 9999, 9999, 9999};
     bool inGame = false;
+    bool escSaves = false;
 };
 const GameHints& Hints();
 
