@@ -24,6 +24,20 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
     SUDO=""
     [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-    $SUDO apt-get update
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+    # Another package manager (unattended upgrades, a second script) may hold apt's locks: wait
+    # for them up to five minutes rather than fail. apt-get waits for dpkg's lock itself; the
+    # package lists' lock of "update" it does not wait for, so that is tried again here.
+    wait_seconds=300
+    errors=$(mktemp)
+    trap 'rm -f "$errors"' EXIT
+    for ((waited = 0; ; waited += 2)); do
+        $SUDO apt-get -o DPkg::Lock::Timeout=$wait_seconds update 2> "$errors" && break
+        cat "$errors" >&2
+        grep -q "Could not get lock" "$errors" && [ $waited -lt $wait_seconds ] || exit 1
+        echo "deps.sh: another package manager holds the lock; waiting" >&2
+        sleep 2
+    done
+    cat "$errors" >&2
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get -o DPkg::Lock::Timeout=$wait_seconds install -y \
+        --no-install-recommends "${missing[@]}"
 fi

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
-# Builds the game (installing what is missing) and starts it in its own play directory, where the
-# player's scores and keys are kept across rebuilds.
+# Builds the game (installing what is missing) and starts it with build/play as the player's
+# folder (scores, keys, saved zone sets, kept across rebuilds) over the shipped data in build/data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$(nproc)" --target brikfall
 mkdir -p build/play
-for f in build/data/*; do
-    name=$(basename "$f")
-    case "$name" in
-    BRIKFALL.CFG | BRIKFALL.SCO) [ -e "build/play/$name" ] || cp "$f" build/play/ ;;
-    *) cp "$f" build/play/ ;;
+# Earlier versions of this script copied the shipped files into build/play. Those copies go, as
+# the browser version drops its own: the files the game never writes are the build's and would
+# hide newer data; scores, keys and zone sets only while they are still the shipped bytes, so a
+# player's own (EASY.ZNE saved over the shipped set) stays.
+for shipped in build/data/*; do
+    copy=build/play/$(basename "$shipped")
+    [ -f "$copy" ] && [ ! -L "$copy" ] || continue
+    case "$copy" in
+    *.CFG | *.SCO | *.ZNE) cmp -s "$shipped" "$copy" && rm -f "$copy" ;;
+    *) rm -f "$copy" ;;
     esac
 done
 cd build/play
-exec ../brikfall "$@"
+BRIKFALL_HOME=$PWD BRIKFALL_DATA=$(cd ../data && pwd) exec ../brikfall "$@"

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -95,6 +97,8 @@ TEST(InstalledGame, WhereNamesTheFoldersOfBothModes) {
         {"playing in a copy of the data", data, "", data, ""},
         {"from any folder", empty, "", home + "/.local/share/brikfall", ""},
         {"data home set", empty, "XDG_DATA_HOME=" + home + "/xdg", home + "/xdg/brikfall", ""},
+        {"player's folder named", data, "BRIKFALL_HOME=" + home + "/play", home + "/play",
+         "  because BRIKFALL_HOME names it\n"},
         {"data named", empty, "BRIKFALL_DATA=" + data, home + "/.local/share/brikfall",
          "data folder (read-only): " + data + "\n"},
     };
@@ -110,6 +114,70 @@ TEST(InstalledGame, WhereNamesTheFoldersOfBothModes) {
     }
     // Asking where creates nothing.
     EXPECT_FALSE(fs::exists(home + "/.local"));
+}
+
+// A folder of the game's data that cannot be written (a read-only mount, an installed share
+// folder) is not the player's folder even when it is the current one: records go to the data
+// home, and --where says why. As root the folder is made read-only by a read-only bind mount in a
+// mount namespace of its own, else by the immutable flag; as anyone else by its permissions.
+TEST(InstalledGame, AReadOnlyDataFolderAsTheCurrentOneSavesInTheDataHome) {
+    const std::string data = MakeDataDir();
+    WriteFile(data + "/BRIKFALL.SCO", ""); // an empty table: the game is a new record
+    const std::string home = EmptyDir();
+    const std::string work = EmptyDir();
+    WriteFile(work + "/record.script", ScriptText("scores_record.txt"));
+    const auto runScript = [&](const std::string& program, const std::string& args) {
+        WriteFile(work + "/run.sh",
+                  "cd " + Quote(data) +
+                      " && exec env -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u BRIKFALL_DATA "
+                      "-u BRIKFALL_HOME NO_COLOR=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "
+                      "HOME=" +
+                      Quote(home) + " " + Quote(program) + " " + args + "\n");
+    };
+    std::string wrap; // runs run.sh with the data folder read-only
+    bool immutable = false;
+    if (::geteuid() != 0) {
+        fs::permissions(data,
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        wrap = "sh " + Quote(work + "/run.sh");
+    } else if (std::system("unshare -m true 2>/dev/null") == 0) {
+        wrap = "unshare -m sh -c " + Quote("mount --bind " + Quote(data) + " " + Quote(data) +
+                                           " && mount -o remount,ro,bind " + Quote(data) + " " +
+                                           Quote(data) + " && sh " + Quote(work + "/run.sh"));
+    } else if (std::system(("chattr +i " + Quote(data) + " 2>/dev/null").c_str()) == 0) {
+        immutable = true;
+        wrap = "sh " + Quote(work + "/run.sh");
+    } else {
+        GTEST_SKIP() << "no way to make a folder read-only for root here (unshare -m, chattr +i)";
+    }
+    const auto run = [&](const std::string& program, const std::string& args) {
+        runScript(program, args);
+        Outcome o;
+        FILE* pipe = ::popen((wrap + " 2>" + Quote(work + "/err")).c_str(), "r");
+        std::array<char, 4096> buffer{};
+        for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+            o.out.append(buffer.data(), n);
+        const int raw = ::pclose(pipe);
+        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        o.err = ReadFile(work + "/err");
+        return o;
+    };
+    const Outcome where = run(BRIKFALL_PROGRAM, "--where");
+    const Outcome game = run(BRIKFALL_HEADLESS, "--script " + Quote(work + "/record.script") +
+                                                    " --shots " + Quote(work));
+    if (immutable) std::system(("chattr -i " + Quote(data)).c_str());
+    fs::permissions(data, fs::perms::owner_write, fs::perm_options::add);
+
+    const std::string player = home + "/.local/share/brikfall";
+    EXPECT_TRUE(Has(where.out, "player folder (scores, keys, saved zones): " + player + "\n" +
+                                   "  because the current folder holds the game's data but "
+                                   "cannot be written\n"))
+        << where.out << where.err;
+    ASSERT_EQ(game.status, 0) << game.out << game.err;
+    EXPECT_FALSE(Has(game.out, "FILE OPERATION ERROR")) << game.out;
+    EXPECT_TRUE(Has(ReadFile(player + "/BRIKFALL.SCO"), "ZED"));
+    EXPECT_EQ(ReadFile(data + "/BRIKFALL.SCO"), "");
 }
 
 TEST(InstalledGame, NoDataAnywhereKeepsTheGamesReportAndNamesTheFolders) {

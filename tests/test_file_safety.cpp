@@ -229,9 +229,19 @@ TEST(Leftovers, AtStartOnlyTheGamesOwnOldTemporaryFilesGo) {
         {".brikfall.sco.q7w8e9", true, true},   // the file's name in another case
         {".BRIKFALL.SCO.x1y2z3", false, false}, // a save still running in another copy
         {".BRIKFALL.SCO.abc12", true, false},   // not what a save names its file
-        {".BRIKFALL.SCO.abc1234", true, false}, {"BRIKFALL.SCO.abc123", true, false},
-        {".BRIKFALL.SCO.ab-123", true, false},  {".player notes.txt.abc123", true, false},
-        {".BRIKFALL.SCO.lock", true, false},    {".profile", true, false},
+        {".BRIKFALL.SCO.abc1234", true, false},
+        {"BRIKFALL.SCO.abc123", true, false},
+        {".BRIKFALL.SCO.ab-123", true, false},
+        {".player notes.txt.abc123", true, false},
+        {".BRIKFALL.SCO.lock", true, false},
+        {".profile", true, false},
+        {".EASY.ZNE.Hj4k5L", true, true}, // a zone set's save
+        {".myset.zne.p0o9i8", true, true},
+        // Other programs' files of the same form are theirs, however old.
+        {".NOTES.TXT.zz9zz9", true, false},
+        {".BRIKFALL.PAL.abc123", true, false},
+        {".EASY.ZN.abc123", true, false},
+        {".README.abc123", true, false},
     };
     const auto run = RunHeadless(ScriptText("menu_quit.txt"), {}, "", [&](const std::string& dir) {
         for (const Case& c : cases) {
@@ -248,8 +258,12 @@ TEST(Leftovers, AtStartOnlyTheGamesOwnOldTemporaryFilesGo) {
         fs::remove(dir + "/BRIKFALL.CFG");
         fs::create_symlink("elsewhere/keys.bin", dir + "/BRIKFALL.CFG");
         WriteFile(dir + "/elsewhere/keys.bin", std::string(12, '\0'));
-        for (const char* name : {".BRIKFALL.SCO.dir123", "elsewhere/.keys.bin.k3Y5aa",
-                                 "elsewhere/.other.bin.k3Y5aa", "elsewhere/.BRIKFALL.SCO.k3Y5aa"}) {
+        // A link of another program's file: what lies beside its target is not the game's.
+        fs::create_symlink("elsewhere/notes.txt", dir + "/NOTES.TXT");
+        WriteFile(dir + "/elsewhere/notes.txt", "notes");
+        for (const char* name :
+             {".BRIKFALL.SCO.dir123", "elsewhere/.keys.bin.k3Y5aa", "elsewhere/.notes.txt.n0t3s1",
+              "elsewhere/.other.bin.k3Y5aa", "elsewhere/.BRIKFALL.SCO.k3Y5aa"}) {
             if (!fs::exists(dir + "/" + name)) WriteFile(dir + "/" + name, "partial");
             fs::last_write_time(dir + "/" + name,
                                 fs::file_time_type::clock::now() - std::chrono::minutes(5));
@@ -258,6 +272,7 @@ TEST(Leftovers, AtStartOnlyTheGamesOwnOldTemporaryFilesGo) {
     EXPECT_FALSE(fs::exists(run.dir + "/elsewhere/.keys.bin.k3Y5aa"));
     EXPECT_TRUE(fs::exists(run.dir + "/elsewhere/.other.bin.k3Y5aa"));
     EXPECT_TRUE(fs::exists(run.dir + "/elsewhere/.BRIKFALL.SCO.k3Y5aa"));
+    EXPECT_TRUE(fs::exists(run.dir + "/elsewhere/.notes.txt.n0t3s1"));
     ASSERT_EQ(run.status, 0) << run.output;
     for (const Case& c : cases) EXPECT_EQ(fs::exists(run.dir + "/" + c.name), !c.removed) << c.name;
     EXPECT_TRUE(fs::is_directory(run.dir + "/.BRIKFALL.SCO.dir123"));

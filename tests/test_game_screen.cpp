@@ -8,15 +8,26 @@
 #include "gfx/images.h"
 #include "pc/pc.h"
 #include "well_test.h"
+#include "zones/zone_designer.h"
 #include "zones/zone_table.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+// Fills the playing cells of a row that are empty with blocks of picture 3.
+void FillRowAround(int row) {
+    for (int c = 1; c <= kWellPlayingColumns; ++c)
+        if (WellCell(c, row) < 0) WellCell(c, row) = 3;
+}
 
 class GameScreenTest : public WellTest {
   protected:
@@ -66,6 +77,55 @@ TEST_F(GameScreenTest, ZoneStartReplacesTheWholeStackWithTheZone) {
     for (int c = 0; c <= 15; ++c) EXPECT_EQ(WellCell(c, 20), 1);
     EXPECT_EQ(Seconds, 0);
     EXPECT_EQ(LastTick, ClockSeconds());
+}
+
+// A zone file may hold any 16-bit code. Codes without a picture of their own, the apple's
+// included, are plain blocks of picture 0 in the designer and in the game: they stop pieces and
+// go with their row, and only the zone's real apple finishes it.
+TEST_F(GameScreenTest, StrayCodesFromAZoneFileArePlainBlocksOfPictureZero) {
+    const auto previous = std::filesystem::current_path();
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("brikfall-stray-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+    for (const int stray : {15, 99, 100, 101, 255, 32767}) {
+        SCOPED_TRACE(stray);
+        // One zone: the stray code at zone row 9, cell 0 (well column 1, row 19), outside the
+        // apple's rows, and one block where the apple goes (well column 7, row 13).
+        std::vector<std::int16_t> words(1 + 150, -1);
+        words[0] = 1;
+        words[1 + 9 * 15 + 0] = static_cast<std::int16_t>(stray);
+        words[1 + 3 * 15 + 6] = 2;
+        {
+            std::ofstream out("STRAY.ZNE", std::ios::binary);
+            for (const std::int16_t w : words) {
+                const auto u = static_cast<std::uint16_t>(w);
+                out.put(static_cast<char>(u & 0xFF)).put(static_cast<char>(u >> 8));
+            }
+        }
+        LoadZoneFile("STRAY.ZNE");
+        ZoneIndex = 0;
+        PictureSet = 0;
+        SetupZone();
+        ASSERT_EQ(ApplePresent, 1);
+        ASSERT_EQ(AppleCol, 7);
+        ASSERT_EQ(AppleRow, 13);
+        EXPECT_EQ(ScreenAt(148 + 9 + 4, 12 + 9 * 19 + 4), 100); // picture 0
+        EXPECT_GE(WellCell(1, 19), 0);                          // it stops pieces
+
+        FillRowAround(19);
+        ClearRow(19);
+        EXPECT_EQ(ApplePresent, 1) << "the zone ended on a stray code";
+
+        // The designer's cell of the same code.
+        WellLeft = 0;
+        PictureSet = 0;
+        DrawDesignerCell(2, 2, ZoneTable[0][9][0]);
+        EXPECT_EQ(ScreenAt(18 + 4, 12 + 18 + 4), 100);
+        WellLeft = 148;
+    }
+    std::filesystem::current_path(previous);
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(GameScreenTest, FirstZoneBeyondTheSetCountsRoundIt) {

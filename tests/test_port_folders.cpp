@@ -22,6 +22,7 @@ TEST(PortFolders, ChoosesThePlayerAndDataFolders) {
         const char* what;
         port::FolderInputs in;
         std::string player, data;
+        const char* reason = "the current folder does not hold the game's data";
     };
     port::FolderInputs base;
     base.cwd = "/games/here";
@@ -35,7 +36,21 @@ TEST(PortFolders, ChoosesThePlayerAndDataFolders) {
     const Case cases[] = {
         {"plain install", base, "/home/ann/.local/share/brikfall", "/usr/share/brikfall"},
         {"current folder holds the data", with([](auto& in) { in.cwdHoldsData = true; }),
-         "/games/here", "/usr/share/brikfall"},
+         "/games/here", "/usr/share/brikfall", "the current folder holds the game's data"},
+        {"current folder holds the data but is read-only", with([](auto& in) {
+             in.cwdHoldsData = true;
+             in.cwdWritable = false;
+         }),
+         "/home/ann/.local/share/brikfall", "/games/here",
+         "the current folder holds the game's data but cannot be written"},
+        {"BRIKFALL_HOME names the player's folder", with([](auto& in) {
+             in.cwdHoldsData = true;
+             in.homeEnv = "/games/mine";
+         }),
+         "/games/mine", "/games/here", "BRIKFALL_HOME names it"},
+        {"a relative BRIKFALL_HOME is under the current folder",
+         with([](auto& in) { in.homeEnv = "play"; }), "/games/here/play", "/usr/share/brikfall",
+         "BRIKFALL_HOME names it"},
         {"data home set", with([](auto& in) { in.xdgDataHome = "/data/ann"; }),
          "/data/ann/brikfall", "/usr/share/brikfall"},
         {"relative data home ignored", with([](auto& in) { in.xdgDataHome = "rel"; }),
@@ -53,6 +68,7 @@ TEST(PortFolders, ChoosesThePlayerAndDataFolders) {
         const pcfile::Folders f = port::ChooseFolders(c.in);
         EXPECT_EQ(f.player, c.player) << c.what;
         EXPECT_EQ(f.data, c.data) << c.what;
+        EXPECT_EQ(port::PlayerFolderReason(c.in), c.reason) << c.what;
     }
 }
 

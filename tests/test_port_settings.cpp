@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -128,6 +133,7 @@ TEST(Settings, MissingEmptyUnreadableOrGarbledFilesGiveTheDefaults) {
         {"garbled", [&] { WriteText(path, binary); }, true},
         {"huge", [&] { WriteText(path, std::string(200000, '=')); }, true},
         {"a folder", [&] { fs::create_directory(path); }, true},
+        {"a link to a device", [&] { fs::create_symlink("/dev/null", path); }, true},
         {"escape codes", [&] { WriteText(path, "\x1b[31m = 1\n"); }, true},
     };
     for (const Case& c : cases) {
@@ -148,24 +154,115 @@ TEST(Settings, MissingEmptyUnreadableOrGarbledFilesGiveTheDefaults) {
     }
 }
 
+// While it lives, this process can open no more files: the temporary file a save starts with
+// is refused, as a full disk or a read-only folder would refuse it (and as root too).
+struct NoMoreFiles {
+    rlimit saved{};
+    NoMoreFiles() {
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        rlimit now = saved;
+        now.rlim_cur = static_cast<rlim_t>(lowestFree);
+        ::setrlimit(RLIMIT_NOFILE, &now);
+    }
+    ~NoMoreFiles() { ::setrlimit(RLIMIT_NOFILE, &saved); }
+};
+
 TEST(Settings, AFailedWriteKeepsTheOldFileAndSaysSo) {
     SettingsDir d;
     const std::string path = d.file.string();
     port::Settings old;
     old.volume = 20;
     ASSERT_TRUE(port::SaveSettings(path, old));
-    // The temporary file cannot be made: something else stands where it would go.
-    fs::create_directory(path + ".new");
     port::Settings now;
     now.volume = 90;
-    EXPECT_FALSE(port::SaveSettings(path, now));
+    {
+        NoMoreFiles limit;
+        EXPECT_FALSE(port::SaveSettings(path, now));
+    }
     EXPECT_EQ(port::LoadSettings(path).volume, 20);
     // A change in the window says so once, and the run goes on with it.
     port::StartSettings(path, {});
-    const std::string warning = Stderr([] { port::RememberFullScreen(true); });
+    const std::string warning = Stderr([] {
+        NoMoreFiles limit;
+        port::RememberFullScreen(true);
+    });
     EXPECT_NE(warning.find("cannot be written"), std::string::npos);
     EXPECT_TRUE(port::ActiveSettings().fullscreen);
     EXPECT_FALSE(port::LoadSettings(path).fullscreen);
+    port::StartSettings("", {});
+    for (const auto& e : fs::directory_iterator(d.file.parent_path()))
+        EXPECT_EQ(e.path().filename(), "settings.ini") << "left behind";
+}
+
+// Settings kept elsewhere through a link (a dotfiles folder) and kept private stay so; the save
+// leaves nothing beside them, and two copies saving at once each use a name of their own.
+TEST(Settings, ASaveKeepsTheLinkAndTheModeAndLeavesNothingBehind) {
+    SettingsDir d;
+    const fs::path dotfiles = d.dir / "dotfiles";
+    const fs::path target = dotfiles / "brikfall.ini";
+    fs::create_directories(dotfiles);
+    fs::create_directories(d.file.parent_path());
+    WriteText(target, "volume = 5\n");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("../dotfiles/brikfall.ini", d.file);
+
+    port::Settings s;
+    s.volume = 64;
+    std::vector<std::future<bool>> saves;
+    for (int i = 0; i < 4; ++i)
+        saves.push_back(
+            std::async(std::launch::async, [&] { return port::SaveSettings(d.file.string(), s); }));
+    for (auto& save : saves) EXPECT_TRUE(save.get());
+
+    EXPECT_TRUE(fs::is_symlink(d.file));
+    EXPECT_EQ(fs::read_symlink(d.file), "../dotfiles/brikfall.ini");
+    EXPECT_EQ(port::LoadSettings(target.string()).volume, 64);
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    for (const fs::path& folder : {dotfiles, d.file.parent_path()})
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_TRUE(e.path() == target || e.path() == d.file) << e.path() << " left behind";
+}
+
+// A FIFO in the settings file's place (or a device) is no settings file: one warning, the
+// defaults, and no wait for a writer that never comes.
+TEST(Settings, AFifoIsNeverWaitedFor) {
+    SettingsDir d;
+    fs::create_directories(d.file.parent_path());
+    ASSERT_EQ(::mkfifo(d.file.c_str(), 0600), 0);
+    std::string warning;
+    auto load = std::async(std::launch::async,
+                           [&] { return Stderr([&] { port::LoadSettings(d.file.string()); }); });
+    if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "reading the settings waits on the FIFO";
+        // A writer that comes and goes lets the stuck reader end.
+        const int fd = ::open(d.file.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    warning = load.get();
+    EXPECT_NE(warning.find("not a regular file"), std::string::npos) << warning;
+    EXPECT_EQ(std::count(warning.begin(), warning.end(), '\n'), 1) << warning;
+    // Nor is it replaced: it is not the game's to remove.
+    EXPECT_FALSE(port::SaveSettings(d.file.string(), port::Settings{}));
+    EXPECT_TRUE(fs::is_fifo(d.file));
+}
+
+// What a save killed before its rename left beside the settings goes at the next start, once it
+// is old; other files of the same form stay.
+TEST(Settings, AKilledSavesLeftoverGoesAtTheNextStart) {
+    SettingsDir d;
+    fs::create_directories(d.file.parent_path());
+    const fs::path mine = d.file.parent_path() / ".settings.ini.Ab3dE9";
+    const fs::path theirs = d.file.parent_path() / ".notes.txt.Ab3dE9";
+    for (const fs::path& p : {mine, theirs}) {
+        WriteText(p, "volume = 1");
+        fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    }
+    port::StartSettings(d.file.string(), {});
+    EXPECT_FALSE(fs::exists(mine));
+    EXPECT_TRUE(fs::exists(theirs));
     port::StartSettings("", {});
 }
 

@@ -108,9 +108,14 @@ void SetupZone() {
         for (int c = 1; c <= 15; ++c)
             DrawCell(static_cast<std::int16_t>(c), static_cast<std::int16_t>(r), kEmptyCell);
     for (int r = 10; r < 20; ++r)
-        for (int c = 1; c <= 15; ++c)
-            DrawCell(static_cast<std::int16_t>(c), static_cast<std::int16_t>(r),
-                     pattern[static_cast<std::size_t>(r - 10)][static_cast<std::size_t>(c - 1)]);
+        for (int c = 1; c <= 15; ++c) {
+            std::int16_t code =
+                pattern[static_cast<std::size_t>(r - 10)][static_cast<std::size_t>(c - 1)];
+            // The apple is placed below, never read from a zone: a file holding its code has a
+            // plain block there, like any other code without a picture of its own.
+            if (code == kAppleCell) code = 0;
+            DrawCell(static_cast<std::int16_t>(c), static_cast<std::int16_t>(r), code);
+        }
     PlaceApple();
 
     for (int c = 0; c <= 15; ++c) Playfield[static_cast<std::size_t>(c) * kWellRows + 20] = 1;

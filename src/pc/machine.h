@@ -77,6 +77,10 @@ struct State {
     int shownX = -1, shownY = -1;
     bool shownPointer = false;
     bool windowChanged = false; // the front-end asks for a fresh frame (resize, expose)
+    // A request to end the program, held while the game saves the player's work: its status
+    // (-1 for none), and whether the Esc that tells the game is still to be typed.
+    int quitStatus = -1;
+    bool quitEscOwed = false;
 };
 
 State& M();
@@ -92,6 +96,11 @@ void KeyRelease(int id);
 bool KeyStore(std::uint16_t word);          // into the BIOS buffer; false (and a beep) when full
 void MouseMoveTo(int screenX, int screenY); // screen pixels; clamped
 void MouseButton(int button, bool down);
+// A request from outside to end the program with status (the window closed, SIGTERM, SIGINT).
+// It ends at once (throws ProgramExit), except while the game waits where Esc saves the player's
+// work (pc.h: HintEscSaves): then the game gets Esc through the keyboard, as if the player had
+// pressed it (so a recording replays it), and the program ends once that save is done.
+void RequestQuit(int status);
 
 // Waits until deadline (microseconds of the host clock), keeping the screen shown, the key
 // repeat going and the host's events read. Returns early when stopWhenKey and a key is waiting.

@@ -69,6 +69,11 @@ constexpr std::uint16_t kBuiltInKeys = 9999;
 // (after the menu) and its end (before the game-over picture).
 void HintPlayingKeys(std::span<const std::uint16_t, 6> keys);
 void HintInGame(bool playing);
+// Whether the game waits where Esc keeps the player's work and then saves it (the name of a new
+// record): on before the field, off once the save is done. Meanwhile a request to end the program
+// from outside (the window closed, a signal) reaches the game as Esc, and the program ends when
+// the hint goes off.
+void HintEscSaves(bool on);
 
 // ---- Speaker ----------------------------------------------------------------------------------
 

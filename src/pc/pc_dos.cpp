@@ -152,7 +152,7 @@ namespace machine {
 int RunProgram(int argc, char* argv[], ProgramEntry entry) {
     int status = 0;
     // What a save killed before its rename left behind is of no use to anyone.
-    pcfile::RemoveLeftoverTempFiles(pcfile::PlayerDir());
+    pcfile::RemoveLeftoverTempFiles(pcfile::PlayerDir(), pcfile::kPlayerFiles);
     try {
         entry(argc, argv);
     } catch (const ProgramExit& e) {

@@ -52,15 +52,37 @@ void SyncDirectory(const std::string& dir) {
     ::close(fd);
 }
 
-// ".NAME.XXXXXX" as TempTemplateFor makes it and mkstemp fills it in.
-bool IsLeftoverName(const std::string& name) {
+bool SameInAnyCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::toupper(x) == std::toupper(y);
+           });
+}
+
+// name is one of names: exactly in any case, or "*.EXT" for any DOS name with that extension.
+bool IsOneOf(const std::string& name, std::span<const char* const> names) {
+    if (!Valid83Name(name)) return false;
+    for (const std::string wanted : names) {
+        if (wanted.rfind("*.", 0) == 0) {
+            const std::size_t dot = name.find('.');
+            if (dot != std::string::npos && SameInAnyCase(name.substr(dot), wanted.substr(1)))
+                return true;
+        } else if (SameInAnyCase(name, wanted)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ".NAME.XXXXXX" as TempTemplateFor makes it and mkstemp fills it in, for NAME one of names.
+bool IsLeftoverName(const std::string& name, std::span<const char* const> names) {
     constexpr std::size_t kSuffix = 6;
     if (name.size() < 1 + 1 + 1 + kSuffix || name[0] != '.') return false;
     const std::size_t dot = name.size() - kSuffix - 1;
     if (name[dot] != '.') return false;
     for (std::size_t i = dot + 1; i < name.size(); ++i)
         if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-    return Valid83Name(name.substr(1, dot - 1));
+    return IsOneOf(name.substr(1, dot - 1), names);
 }
 
 } // namespace
@@ -102,7 +124,9 @@ bool ReplaceFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     ok = (::close(fd) == 0) && ok;
     ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
+        const int why = errno; // for the caller's message
         ::unlink(temp.c_str());
+        errno = why;
         return false;
     }
     SyncDirectory(DirectoryOf(target));
@@ -144,16 +168,17 @@ int RemoveLeftoversOfLinkTarget(const std::string& path, std::int64_t minAge) {
 
 } // namespace
 
-int RemoveLeftoverTempFiles(const std::string& dir, std::int64_t minAgeSeconds) {
+int RemoveLeftoverTempFiles(const std::string& dir, std::span<const char* const> names,
+                            std::int64_t minAgeSeconds) {
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return 0;
     int removed = 0;
     while (dirent* e = ::readdir(d)) {
         const std::string name = e->d_name;
         const std::string path = dir + "/" + name;
-        if (IsLeftoverName(name)) {
+        if (IsLeftoverName(name, names)) {
             if (RemoveIfStale(path, minAgeSeconds)) ++removed;
-        } else if (Valid83Name(name) && e->d_type == DT_LNK) {
+        } else if (IsOneOf(name, names) && e->d_type == DT_LNK) {
             removed += RemoveLeftoversOfLinkTarget(path, minAgeSeconds);
         }
     }

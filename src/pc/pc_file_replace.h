@@ -27,10 +27,13 @@ std::string FollowLinks(const std::string& path);
 std::string TempTemplateFor(const std::string& path);
 
 // Removes from dir the temporary files a save killed before its rename left behind: names of
-// the exact form ".NAME.XXXXXX" (NAME a DOS 8.3 file name, XXXXXX what mkstemp makes), regular
-// files last changed more than minAgeSeconds ago; for a file of dir that is a symbolic link, the
-// same beside its target, for the target's name only. Returns how many were removed.
-int RemoveLeftoverTempFiles(const std::string& dir, std::int64_t minAgeSeconds = 60);
+// the exact form ".NAME.XXXXXX" (XXXXXX what mkstemp makes) where NAME is one of names, in any
+// case ("*.EXT" for any DOS base name with that extension), regular files last changed more than
+// minAgeSeconds ago; for a file of dir of one of those names that is a symbolic link, the same
+// beside its target, for the target's name only. Other programs' files of that form stay.
+// Returns how many were removed.
+int RemoveLeftoverTempFiles(const std::string& dir, std::span<const char* const> names,
+                            std::int64_t minAgeSeconds = 60);
 
 // An exclusive advisory lock on a lock file beside path (".NAME.lock"), held while the object
 // lives; a second holder, in this process or another, waits until the first lets go. Without a

@@ -3,6 +3,7 @@
 // the front-end's choice (port/port_folders.h), set once at start-up.
 #pragma once
 
+#include <array>
 #include <string>
 
 namespace pcfile {
@@ -29,6 +30,11 @@ bool MakeFolders(const std::string& path);
 // The path of a regular file of dir matching name, the exact name first, then in any case;
 // empty when there is none.
 std::string FindInFolder(const std::string& dir, const char* name);
+
+// The files the game writes into the player's folder: its scores, its keys and the zone sets it
+// saves ("*" stands for any name). Only they have leftovers of a killed save to clear.
+inline constexpr std::array<const char*, 3> kPlayerFiles = {"BRIKFALL.SCO", "BRIKFALL.CFG",
+                                                            "*.ZNE"};
 
 // The first of the game's files to be read: where it is, the data is.
 inline constexpr const char* kDataMarker = "BRIKFALL.PAL";

@@ -16,6 +16,10 @@ void HintInGame(bool playing) {
     gHints.inGame = playing;
 }
 
+void HintEscSaves(bool on) {
+    gHints.escSaves = on;
+}
+
 namespace machine {
 
 const GameHints& Hints() {

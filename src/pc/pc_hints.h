@@ -1,5 +1,5 @@
-// The game's hints (pc.h: HintPlayingKeys, HintInGame) as the devices that stand in for the
-// keyboard (gamepads) read them.
+// The game's hints (pc.h: HintPlayingKeys, HintInGame, HintEscSaves) as the devices that stand
+// in for the keyboard (gamepads) and the machine's end of the program read them.
 #pragma once
 
 #include "pc/pc.h"
@@ -13,6 +13,7 @@ struct GameHints {
     std::array<std::uint16_t, 6> keys{kBuiltInKeys, kBuiltInKeys, kBuiltInKeys,
                                       kBuiltInKeys, kBuiltInKeys, kBuiltInKeys};
     bool inGame = false;
+    bool escSaves = false;
 };
 const GameHints& Hints();
 

@@ -3,6 +3,7 @@
 #include "pc/host.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/pc_hints.h"
 #include "pc/replay/replay.h"
 
 #include <algorithm>
@@ -43,6 +44,7 @@ State& M() {
 void Reset() {
     gState = State{};
     HintInGame(false);
+    HintEscSaves(false);
 }
 
 std::uint64_t TypematicDelayUs(int code) {
@@ -50,6 +52,37 @@ std::uint64_t TypematicDelayUs(int code) {
 }
 std::uint64_t TypematicPeriodUs(int code) {
     return RepeatPeriodUs(code);
+}
+
+namespace {
+
+constexpr std::uint16_t kEscWord = 0x011B;
+
+// A held quit request: Esc to the game while it saves, the end once the save is done. Called
+// after the host's events are read, within a step, so that a recording sees the Esc and the end
+// at the points where they happened.
+void ServeQuitRequest() {
+    State& s = gState;
+    if (s.quitStatus < 0) return;
+    if (!Hints().escSaves) {
+        const int status = s.quitStatus;
+        s.quitStatus = -1;
+        throw ProgramExit{status};
+    }
+    // A full buffer takes it at a later pass.
+    if (s.quitEscOwed && KeyStore(kEscWord)) s.quitEscOwed = false;
+}
+
+} // namespace
+
+void RequestQuit(int status) {
+    State& s = gState;
+    // A replay has no player's work of its own to keep.
+    if (replay::Playing() || !Hints().escSaves) throw ProgramExit{status};
+    if (s.quitStatus >= 0) return; // the first request's Esc is on its way
+    s.quitStatus = status;
+    s.quitEscOwed = true;
+    ServeQuitRequest();
 }
 
 bool KeyStore(std::uint16_t word) {
@@ -145,6 +178,7 @@ void WaitLoop(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey) {
     State& s = gState;
     for (;;) {
         host::PumpEvents();
+        ServeQuitRequest();
         std::uint64_t now = host::NowUs();
         RunKeyRepeat(now);
         if (kind != WaitKind::Frame) PresentDue(false);
@@ -208,6 +242,7 @@ void PacedCheck() {
             WaitLoop(deadline, WaitKind::Input, false);
         else {
             host::PumpEvents();
+            ServeQuitRequest();
             RunKeyRepeat(now);
             PresentDue(false);
         }

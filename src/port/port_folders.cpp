@@ -2,11 +2,14 @@
 #include "port/port_folders.h"
 #include "pc/pc_folders.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #ifndef BRIKFALL_INSTALL_DATADIR
@@ -52,11 +55,35 @@ std::string HomeFolder() {
     return "";
 }
 
+// Whether new files can be made in dir: permissions, a read-only mount and an immutable folder
+// all say no, for root too. An unnamed file is tried first, so nothing shows in the folder.
+bool CanMakeFiles(const std::string& dir) {
+    struct statvfs fs {};
+    if (::statvfs(dir.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0) return false;
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+    // A file system without unnamed files: a named one, removed at once.
+    std::string probe = dir + "/.brikfall-probe-XXXXXX";
+    fd = ::mkstemp(probe.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
+std::string gReason; // why DecideFolders chose the player's folder
+
 } // namespace
 
 pcfile::Folders ChooseFolders(const FolderInputs& in) {
     pcfile::Folders f;
-    if (in.cwdHoldsData) {
+    if (!in.homeEnv.empty()) {
+        f.player = in.homeEnv[0] == '/' ? in.homeEnv : in.cwd + "/" + in.homeEnv;
+    } else if (in.cwdHoldsData && in.cwdWritable) {
         f.player = in.cwd;
     } else {
         // A relative data home is to be ignored, as if it were unset.
@@ -65,8 +92,12 @@ pcfile::Folders ChooseFolders(const FolderInputs& in) {
                                      : (in.home.empty() ? in.cwd : in.home) + "/.local/share";
         f.player = base + "/brikfall";
     }
+    // A current folder holding the data that is not the player's folder is where the data is.
+    const bool cwdIsData = in.cwdHoldsData && f.player != in.cwd;
     if (!in.dataEnv.empty())
         f.data = in.dataEnv;
+    else if (cwdIsData)
+        f.data = in.cwd;
     else if (!in.besideProgram.empty())
         f.data = in.besideProgram;
     else
@@ -74,11 +105,20 @@ pcfile::Folders ChooseFolders(const FolderInputs& in) {
     return f;
 }
 
+std::string PlayerFolderReason(const FolderInputs& in) {
+    if (!in.homeEnv.empty()) return "BRIKFALL_HOME names it";
+    if (in.cwdHoldsData && in.cwdWritable) return "the current folder holds the game's data";
+    if (in.cwdHoldsData) return "the current folder holds the game's data but cannot be written";
+    return "the current folder does not hold the game's data";
+}
+
 FolderInputs GatherFolderInputs() {
     FolderInputs in;
     char buffer[PATH_MAX];
     in.cwd = ::getcwd(buffer, sizeof buffer) != nullptr ? buffer : ".";
     in.cwdHoldsData = !FindInFolder(in.cwd, kDataMarker).empty();
+    if (in.cwdHoldsData) in.cwdWritable = CanMakeFiles(in.cwd);
+    in.homeEnv = Env("BRIKFALL_HOME");
     in.dataEnv = Env("BRIKFALL_DATA");
     in.xdgDataHome = Env("XDG_DATA_HOME");
     in.home = HomeFolder();
@@ -90,12 +130,15 @@ FolderInputs GatherFolderInputs() {
 }
 
 void DecideFolders() {
-    pcfile::SetFolders(ChooseFolders(GatherFolderInputs()));
+    const FolderInputs in = GatherFolderInputs();
+    pcfile::SetFolders(ChooseFolders(in));
+    gReason = PlayerFolderReason(in);
 }
 
 std::string WhereText() {
     const std::string& data = pcfile::CurrentFolders().data;
     return "player folder (scores, keys, saved zones): " + pcfile::CurrentFolders().player + "\n" +
+           (gReason.empty() ? "" : "  because " + gReason + "\n") +
            "data folder (read-only): " + (data.empty() ? "(none)" : data) +
            (data.empty() || IsDirectory(data) ? "" : " (not found)") + "\n";
 }
@@ -112,8 +155,9 @@ std::string EnvironmentHelp() {
     return "  BRIKFALL_DATA   the folder of the game's data files (default: ../share/brikfall\n"
            "                  next to the program, else " BRIKFALL_INSTALL_DATADIR ")\n"
            "  XDG_DATA_HOME   the player's files go to $XDG_DATA_HOME/brikfall (default:\n"
-           "                  ~/.local/share/brikfall) unless the current folder holds the "
-           "data\n";
+           "                  ~/.local/share/brikfall) unless the current folder holds the\n"
+           "                  data and can be written\n"
+           "  BRIKFALL_HOME   the player's folder (scores, keys, saved zones), over both\n";
 }
 
 } // namespace port

@@ -1,9 +1,11 @@
 // The player's settings file: parsing, writing, and the settings of this run.
 #include "port/port_settings.h"
 
+#include "pc/pc_file_replace.h"
 #include "port/port_folders.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,8 +134,13 @@ RunSettings& Run() {
 void Store() {
     RunSettings& r = Run();
     r.active = WithOverride(r.stored, r.override);
-    if (!r.path.empty() && !SaveSettings(r.path, r.stored))
-        Warn(r.path, std::string("cannot be written (") + std::strerror(errno) + ")");
+    if (r.path.empty() || SaveSettings(r.path, r.stored)) return;
+    const std::string why = std::strerror(errno);
+    struct stat st {};
+    if (::stat(r.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        Warn(r.path, "is not a regular file, not written");
+    else
+        Warn(r.path, "cannot be written (" + why + ")");
 }
 
 } // namespace
@@ -219,11 +227,23 @@ std::string SettingsPath() {
 
 Settings LoadSettings(const std::string& path) {
     if (path.empty()) return {};
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                         &std::fclose);
-    if (!file) {
+    // Opened without waiting (a FIFO would wait for a writer), then looked at: only a regular
+    // file holds settings.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         if (errno != ENOENT)
             Warn(path, std::string("cannot be read (") + std::strerror(errno) + "), defaults used");
+        return {};
+    }
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
+    if (!file) {
+        ::close(fd);
+        Warn(path, "cannot be read, defaults used");
+        return {};
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Warn(path, "is not a regular file, defaults used");
         return {};
     }
     std::string text(kMaxFileBytes + 1, '\0');
@@ -248,30 +268,20 @@ Settings LoadSettings(const std::string& path) {
 bool SaveSettings(const std::string& path, const Settings& settings) {
     if (path.empty() || !MakeParents(path)) return false;
     const std::string text = SerialiseSettings(settings);
-    const std::string temp = path + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    const bool written = done == text.size() && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        std::remove(temp.c_str());
-        errno = saved;
-        return false;
-    }
-    return true;
+    // The same replace as the game's own files: a temporary name of its own, synced, renamed
+    // over the old file; a link keeps its target and the file its permissions.
+    return pcfile::ReplaceFile(
+        path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 void StartSettings(const std::string& path, const SettingsOverride& override) {
     RunSettings& r = Run();
     r.path = path;
+    // What a save killed before its rename left beside the file.
+    if (const std::size_t slash = path.rfind('/'); slash != std::string::npos) {
+        const std::array<const char*, 1> names = {path.c_str() + slash + 1};
+        pcfile::RemoveLeftoverTempFiles(slash == 0 ? "/" : path.substr(0, slash), names);
+    }
     r.stored = LoadSettings(path);
     r.override = override;
     r.active = WithOverride(r.stored, r.override);

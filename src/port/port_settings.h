@@ -50,10 +50,12 @@ Settings WithOverride(Settings settings, const SettingsOverride& override);
 // neither folder is known (nothing is then read or written).
 std::string SettingsPath();
 
-// Reads the file: missing or empty gives the defaults quietly; unreadable or with bad lines gives
-// the defaults for what could not be read, and one warning on stderr.
+// Reads the file: missing or empty gives the defaults quietly; unreadable, not a regular file (a
+// FIFO is never waited for) or with bad lines gives the defaults for what could not be read, and
+// one warning on stderr.
 Settings LoadSettings(const std::string& path);
-// Replaces the file atomically, creating its folder; false when it could not be written.
+// Replaces the file atomically as the game's own files are (pcfile::ReplaceFile: a link keeps its
+// target, the file its mode), creating its folder; false when it could not be written.
 bool SaveSettings(const std::string& path, const Settings& settings);
 
 // The settings of this run. StartSettings reads the file once; the overrides apply to the run

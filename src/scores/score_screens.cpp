@@ -5,6 +5,7 @@
 #include "gfx/framebuffer.h"
 #include "gfx/palette.h"
 #include "input/input.h"
+#include "pc/pc.h"
 #include "text/fields.h"
 #include "text/font.h"
 #include "text/print_fnt.h"
@@ -56,6 +57,8 @@ void EnterRecord(std::uint32_t score, std::uint16_t zone, std::int16_t set) {
     FadeOut(0);
     const int place = RecordPlace(score);
     if (place < 0) return;
+    // Leaving the program from here (the window closed) keeps the record as Esc does.
+    HintEscSaves(true);
     FntLineSpacing = 4;
     FillRect(0, 0, 319, 199, 0);
     PrintFnt(69, 20, "#0c#25p  YOUR SCORE :#56p%lu\n#25pYOU SET A NEW RECORD.\n CONGRATULATIONS!!!",
@@ -67,5 +70,6 @@ void EnterRecord(std::uint32_t score, std::uint16_t zone, std::int16_t set) {
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     SaveRecord(score, name.data(), static_cast<std::int16_t>(zone),
                static_cast<std::int16_t>(set - 1));
+    HintEscSaves(false);
     FadeOut(0);
 }

@@ -1,7 +1,10 @@
 // A session played through the window front-end, as a player would: SDL key events are pushed
 // from a second thread at real-time intervals while the game runs on SDL's dummy drivers, and
-// the session is recorded. Usage: brikfall_window_session RECORDING SCREEN
-// RECORDING gets the recording; SCREEN the video memory as the session ended.
+// the session is recorded. Usage: brikfall_window_session RECORDING SCREEN [close|sigterm]
+// RECORDING gets the recording; SCREEN the video memory as the session ended. With close or
+// sigterm the window is closed (or the process gets SIGTERM) while the record's name is half
+// typed; the exit status is the program's.
+#include "frontend/sdl/sdl_host.h"
 #include "pc/machine.h"
 #include "pc/replay/replay.h"
 #include "shell/main.h"
@@ -9,7 +12,9 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -36,6 +41,12 @@ const std::vector<Step> kSession = {
     {2500, SDL_SCANCODE_UNKNOWN},
 };
 
+// How the session ends: the window closed (or SIGTERM) while the record's name is half typed.
+enum class Ending { Played, CloseInName, SignalInName };
+Ending ending = Ending::Played;
+// In the name field "WIN" is typed: the steps up to its N.
+constexpr std::size_t kStepsToName = 16;
+
 void Push(Uint32 type, SDL_Scancode key) {
     SDL_Event e{};
     e.type = type;
@@ -50,8 +61,19 @@ void Inject() {
     // The events go to the window, once it is open.
     while (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    for (const Step& s : kSession) {
+    for (std::size_t i = 0; i < kSession.size(); ++i) {
+        const Step& s = kSession[i];
         std::this_thread::sleep_for(std::chrono::milliseconds(s.waitMs));
+        if (ending != Ending::Played && i == kStepsToName) {
+            if (ending == Ending::SignalInName) {
+                std::raise(SIGTERM);
+            } else {
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+            }
+            return;
+        }
         if (s.key == SDL_SCANCODE_UNKNOWN) {
             SDL_Event quit{};
             quit.type = SDL_QUIT;
@@ -67,10 +89,14 @@ void Inject() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 3) {
-        std::fputs("usage: brikfall_window_session RECORDING SCREEN\n", stderr);
+    if (argc != 3 && argc != 4) {
+        std::fputs("usage: brikfall_window_session RECORDING SCREEN [close|sigterm]\n", stderr);
         return 2;
     }
+    if (argc == 4)
+        ending = std::strcmp(argv[3], "sigterm") == 0 ? Ending::SignalInName : Ending::CloseInName;
+    // As the window program does: a signal becomes a request to end.
+    sdlhost::InstallSignalHandlers();
     std::string error;
     if (!replay::StartRecording({argv[1]}, {}, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -27,7 +27,8 @@ std::uint64_t RealUsOf(std::uint64_t machineUs);
 void SetClockSpeed(int times);
 int ClockSpeed();
 
-// SIGINT and SIGTERM only raise a flag; PumpEvents turns it into the program's end.
+// SIGINT and SIGTERM only raise a flag; PumpEvents turns it into a request to end the program
+// (machine::RequestQuit), as the window's close button does.
 void InstallSignalHandlers();
 
 // Video.

@@ -236,7 +236,7 @@ void Handle(const SDL_Event& e) {
         }
     }
     switch (e.type) {
-    case SDL_QUIT: throw machine::ProgramExit{0};
+    case SDL_QUIT: return machine::RequestQuit(0);
     case SDL_KEYDOWN:
         if (e.key.repeat) return; // the emulated keyboard repeats by itself
         KeyDown(e.key);
@@ -313,7 +313,7 @@ namespace host {
 void PumpEvents() {
     if (int s = signalSeen) {
         signalSeen = 0;
-        throw machine::ProgramExit{s == SIGTERM ? 143 : 130};
+        machine::RequestQuit(s == SIGTERM ? 143 : 130);
     }
     if (!sdlhost::WindowOpen()) return;
     // Paced checks come in bursts a few slices ahead of real time; reading the display

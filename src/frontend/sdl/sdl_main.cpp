@@ -36,6 +36,13 @@ constexpr const char* kWindowEnvironmentHelp =
     "  XDG_CONFIG_HOME the settings file is $XDG_CONFIG_HOME/brikfall/settings.ini\n"
     "                  (default: ~/.config/brikfall/settings.ini)\n";
 
+// How the program ends, after the environment in --help.
+constexpr const char* kExitStatusHelp =
+    "\nExit status: 0 when the game ends or the window is closed, 1 when a data file cannot\n"
+    "be read or written, 2 for a bad option or recording, 130 after SIGINT, 143 after\n"
+    "SIGTERM. Closing or a signal while a new record's name is typed saves the record\n"
+    "first, under the name as typed, as Esc does there.\n";
+
 // Every session in the window is recorded here, for a bug report.
 constexpr const char* kLastSession = "last-session.rec";
 
@@ -137,9 +144,9 @@ int main(int argc, char* argv[]) {
     if (!error.empty()) std::fprintf(stderr, "brikfall: %s\n", error.c_str());
     const int status = RunGame(args.game);
     if (help)
-        std::printf("\nThe port's own options:\n%s\nEnvironment:\n%s",
+        std::printf("\nThe port's own options:\n%s\nEnvironment:\n%s%s",
                     port::OptionsHelp(kOptions).c_str(),
-                    (port::EnvironmentHelp() + kWindowEnvironmentHelp).c_str());
+                    (port::EnvironmentHelp() + kWindowEnvironmentHelp).c_str(), kExitStatusHelp);
     if (status == 1 && pcfile::DataMissing()) std::fputs(port::MissingDataText().c_str(), stderr);
     return status;
 }
