@@ -5,8 +5,23 @@
 
 namespace picture {
 
-Rect PictureRect(int w, int h) {
+Rect PictureRect(int w, int h, Scaling scaling) {
     Rect r{0, 0, w, h};
+    if (scaling == Scaling::Stretch) return r;
+    if (scaling == Scaling::Whole) {
+        // Columns k output pixels wide, rows round(1.2 k) tall: the 4:3 shape within 4 %.
+        int best = 0;
+        for (int k = 1; k * kScreenWidth <= w; ++k)
+            if ((k * 6 + 2) / 5 * kScreenHeight <= h) best = k;
+        if (best > 0) {
+            r.w = best * kScreenWidth;
+            r.h = (best * 6 + 2) / 5 * kScreenHeight;
+            r.x = (w - r.w) / 2;
+            r.y = (h - r.h) / 2;
+            return r;
+        }
+        // Smaller than one whole pixel: the sharp 4:3 picture.
+    }
     if (static_cast<long>(w) * 3 > static_cast<long>(h) * 4) {
         r.w = static_cast<int>((static_cast<long>(h) * 4 + 1) / 3);
         r.x = (w - r.w) / 2;
@@ -17,10 +32,11 @@ Rect PictureRect(int w, int h) {
     return r;
 }
 
-void MapPicture(Mapping& m, int w, int h) {
+void MapPicture(Mapping& m, int w, int h, Scaling scaling) {
     m.w = w;
     m.h = h;
-    m.picture = PictureRect(w, h);
+    m.scaling = scaling;
+    m.picture = PictureRect(w, h, scaling);
     const Rect& p = m.picture;
     m.columnSource.resize(static_cast<std::size_t>(std::max(p.w, 0)));
     m.rowSource.resize(static_cast<std::size_t>(std::max(p.h, 0)));
@@ -39,9 +55,10 @@ void MapPicture(Mapping& m, int w, int h) {
             static_cast<int>((static_cast<long>(s) * p.h + kScreenHeight - 1) / kScreenHeight);
 }
 
-ScreenPoint WindowToScreen(int windowX, int windowY, int winW, int winH, int outW, int outH) {
+ScreenPoint WindowToScreen(int windowX, int windowY, int winW, int winH, int outW, int outH,
+                           Scaling scaling) {
     if (winW <= 0 || winH <= 0 || outW <= 0 || outH <= 0) return {};
-    const Rect p = PictureRect(outW, outH);
+    const Rect p = PictureRect(outW, outH, scaling);
     // The centre of the host pixel, in output pixels.
     const double ox = (windowX + 0.5) * outW / winW;
     const double oy = (windowY + 0.5) * outH / winH;

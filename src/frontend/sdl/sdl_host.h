@@ -25,6 +25,11 @@ std::uint64_t RealUsOf(std::uint64_t machineUs);
 void SetClockSpeed(int times);
 int ClockSpeed();
 
+// The game held still (the pause, the menu): the machine's clocks, the game's calendar clock
+// included, stop; when they go on the time held never happened for the game.
+void FreezeClocks();
+void ThawClocks();
+
 // SIGINT and SIGTERM only raise a flag; PumpEvents turns it into the program's end.
 void InstallSignalHandlers();
 
@@ -64,6 +69,31 @@ std::string SaveScreenshot(const std::array<std::uint8_t, 64000>& vga,
                            std::time_t when);
 // The screen as shown now, into the pictures folder, confirmed by a click.
 void TakeScreenshot();
+
+// The on-screen layer (sdl_layer.cpp), drawn over the picture, never into VGA memory.
+// A short message that fades; problem: something failed.
+void ShowMessage(const std::string& text, bool problem = false);
+void ShowPaused(bool on);
+// Called at each event read: asks for a frame when the layer's look changed; true when it did.
+bool LayerTick();
+std::uint64_t LayerNextChangeUs();
+
+// The game held still (sdl_hold.cpp): the pause when the window loses focus, and the settings
+// menu. Both run their own event loop until the player goes on.
+void HoldForFocus();
+void HoldForMenu();
+// A SIGINT or SIGTERM is waiting to end the program.
+bool SignalArrived();
+// The window covers the display (full screen, by the window manager or by itself).
+bool IsFullScreen();
+// The sound device follows the volume and mute settings now.
+void SoundSettingsChanged();
+// Draws from now on the way the player chose (auto, gpu, surface).
+void SwitchPresentPath(const std::string& present);
+// The window's folders for the player's files and screenshots, for the menu and messages.
+std::string PicturesDir();
+// A path as the player knows it: the home folder as "~".
+std::string HomeShort(const std::string& path);
 
 // Gamepads: started with the window (unless the settings turn them off), told of pads plugged
 // in or out, and read at every event read.

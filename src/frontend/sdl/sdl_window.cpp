@@ -140,6 +140,25 @@ void ToggleFullScreen() {
     machine::M().windowChanged = true;
 }
 
+bool IsFullScreen() {
+    if (!state.window) return port::ActiveSettings().fullscreen;
+    return state.ownFullScreen ||
+           (SDL_GetWindowFlags(state.window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void SwitchPresentPath(const std::string& present) {
+    // The setting now has the last word over what the environment said at start.
+    setenv("BRIKFALL_PRESENT", present.c_str(), 1);
+    if (!state.window) return;
+    const PresentPath path = ChoosePresentPath();
+    if (path == CurrentPresentPath()) return;
+    StopPresenting();
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, path == PresentPath::Surface ? "0" : "1");
+    if (!StartPresenting(state.window.get(), path)) NoDisplay("cannot draw in the window");
+    RedrawWhole();
+    machine::M().windowChanged = true;
+}
+
 void KeepMinimumSize() {
     if (!state.window) return;
     SDL_Window* w = state.window.get();
@@ -236,6 +255,7 @@ void GraphicsModeEntered() {
     state.openedH = h;
     SDL_SetWindowMinimumSize(state.window.get(), kMinWidth, kMinHeight);
 
+    sdlhost::SetScaling(sdlhost::ScalingOf(settings.scaling));
     if (!sdlhost::StartPresenting(state.window.get(), path)) NoDisplay("cannot draw in the window");
     sdlhost::OpenAudio();
 }
