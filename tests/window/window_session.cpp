@@ -1,7 +1,8 @@
 // A session played through the window front-end, as a player would: SDL key events are pushed
 // from a second thread at real-time intervals while the game runs on SDL's dummy drivers, and
-// the session is recorded. Usage: brikfall_window_session RECORDING SCREEN
-// RECORDING gets the recording; SCREEN the video memory as the session ended.
+// the session is recorded. Usage: brikfall_window_session RECORDING SCREEN [focus]
+// RECORDING gets the recording; SCREEN the video memory as the session ended. With "focus" the
+// window loses its focus for 3.5 s in the middle of the game (the game holds still meanwhile).
 #include "pc/machine.h"
 #include "pc/replay/replay.h"
 #include "shell/main.h"
@@ -16,6 +17,10 @@
 #include <vector>
 
 namespace {
+
+// Scan codes no keyboard sends, standing for the window's focus going and coming back.
+constexpr auto kFocusLost = static_cast<SDL_Scancode>(SDL_NUM_SCANCODES - 1);
+constexpr auto kFocusGained = static_cast<SDL_Scancode>(SDL_NUM_SCANCODES - 2);
 
 struct Step {
     int waitMs;
@@ -46,12 +51,31 @@ void Push(Uint32 type, SDL_Scancode key) {
     SDL_PushEvent(&e);
 }
 
-void Inject() {
+// The same session with the focus lost while the first piece falls.
+std::vector<Step> WithFocusLoss() {
+    std::vector<Step> steps = kSession;
+    steps.insert(steps.begin() + 5, {{500, kFocusLost}, {3500, kFocusGained}});
+    return steps;
+}
+
+void PushFocus(bool gained) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.type = SDL_WINDOWEVENT;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+}
+
+void Inject(const std::vector<Step>& session) {
     // The events go to the window, once it is open.
     while (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    for (const Step& s : kSession) {
+    for (const Step& s : session) {
         std::this_thread::sleep_for(std::chrono::milliseconds(s.waitMs));
+        if (s.key == kFocusLost || s.key == kFocusGained) {
+            PushFocus(s.key == kFocusGained);
+            continue;
+        }
         if (s.key == SDL_SCANCODE_UNKNOWN) {
             SDL_Event quit{};
             quit.type = SDL_QUIT;
@@ -67,8 +91,9 @@ void Inject() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 3) {
-        std::fputs("usage: brikfall_window_session RECORDING SCREEN\n", stderr);
+    const bool focus = argc == 4 && std::string(argv[3]) == "focus";
+    if (argc != 3 && !focus) {
+        std::fputs("usage: brikfall_window_session RECORDING SCREEN [focus]\n", stderr);
         return 2;
     }
     std::string error;
@@ -76,7 +101,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    std::thread injector(Inject);
+    std::thread injector(Inject, focus ? WithFocusLoss() : kSession);
     std::string name = "brikfall";
     char* gameArgv[] = {name.data(), nullptr};
     const int status = machine::RunProgram(1, gameArgv, BrikfallMain);

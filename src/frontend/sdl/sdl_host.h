@@ -74,6 +74,8 @@ void TakeScreenshot();
 // A short message that fades; problem: something failed.
 void ShowMessage(const std::string& text, bool problem = false);
 void ShowPaused(bool on);
+// Nothing shown any more (the window closes).
+void ClearLayer();
 // Called at each event read: asks for a frame when the layer's look changed; true when it did.
 bool LayerTick();
 std::uint64_t LayerNextChangeUs();

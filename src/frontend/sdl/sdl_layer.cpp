@@ -38,6 +38,10 @@ void ShowMessage(const std::string& text, bool problem) {
     if (WindowOpen()) machine::M().windowChanged = true;
 }
 
+void ClearLayer() {
+    state = LayerState{};
+}
+
 void ShowPaused(bool on) {
     state.shown.paused = on;
     state.dirty = true;

@@ -203,6 +203,7 @@ void CloseVideo() {
         (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) == 0;
     if (windowed && (w != state.openedW || h != state.openedH)) port::RememberWindowSize(w, h);
     ReleaseAll();
+    ClearLayer();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
