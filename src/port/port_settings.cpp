@@ -319,6 +319,10 @@ const Settings& ActiveSettings() {
     return Run().active;
 }
 
+bool WindowSizeOverridden() {
+    return Run().override.windowWidth.has_value() && Run().override.windowHeight.has_value();
+}
+
 void RememberFullScreen(bool on) {
     RunSettings& r = Run();
     // The player's own choice now stands, over what the command line said.

@@ -69,6 +69,8 @@ bool SaveSettings(const std::string& path, const Settings& settings);
 // only, so what is later remembered never writes them into the file.
 void StartSettings(const std::string& path, const SettingsOverride& override);
 const Settings& ActiveSettings();
+// The window's size was given for this run (--window): it wins over any remembered size.
+bool WindowSizeOverridden();
 // The player's own changes in the window, kept for the next start.
 void RememberFullScreen(bool on);
 void RememberWindowSize(int width, int height);

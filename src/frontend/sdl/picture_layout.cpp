@@ -69,6 +69,15 @@ ScreenPoint WindowToScreen(int windowX, int windowY, int winW, int winH, int out
     return {cell(ox, p.x, p.w, kScreenWidth), cell(oy, p.y, p.h, kScreenHeight)};
 }
 
+Size FitWindow(Size wanted, Size usable) {
+    if (usable.w <= 0 || usable.h <= 0 || (wanted.w <= usable.w && wanted.h <= usable.h))
+        return wanted;
+    // Whole multiples of 3 rows, so that the width is a whole 4:3 match.
+    int h = std::min(usable.h, static_cast<int>(static_cast<long>(usable.w) * 3 / 4));
+    h = std::max(h - h % 3, 240);
+    return {h * 4 / 3, h};
+}
+
 int PrescaleFactor(int out, int in, int limit) {
     int k = (out + in - 1) / in;
     if (limit > 0) k = std::min(k, limit / in);

@@ -49,6 +49,14 @@ struct ScreenPoint {
 ScreenPoint WindowToScreen(int windowX, int windowY, int winW, int winH, int outW, int outH,
                            Scaling scaling = Scaling::Sharp);
 
+// A window's size fitted to a display's usable area: a size that fits is kept; a larger one
+// becomes the largest 4:3 size that fits (never below the smallest window, 320 x 240).
+struct Size {
+    int w = 0, h = 0;
+    bool operator==(const Size&) const = default;
+};
+Size FitWindow(Size wanted, Size usable);
+
 // How many texels per screen pixel a pre-scaled picture needs along one axis so that its final
 // linear scale to `out` pixels only shrinks: at least 1, at most kMaxPrescale, and within a
 // texture size limit when one is known (limit > 0).

@@ -46,6 +46,8 @@ void DropTextures();
 void RedrawWhole();
 // Some window managers let a window shrink below its minimum size: it grows back.
 void KeepMinimumSize();
+// A new window that the window manager placed partly off the display moves onto it.
+void KeepOnDisplay();
 SDL_Window* Window();
 // True when frames go to the window's own surface, changed rectangles only; false when they are
 // drawn as a scaled texture by the renderer.

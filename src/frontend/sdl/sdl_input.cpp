@@ -297,6 +297,7 @@ void Handle(const SDL_Event& e) {
             focusPauseWanted = port::ActiveSettings().pauseUnfocused;
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: focusPauseWanted = false; break;
+        case SDL_WINDOWEVENT_MOVED: sdlhost::KeepOnDisplay(); break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESIZED:
@@ -304,6 +305,7 @@ void Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED: {
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) sdlhost::KeepMinimumSize();
+            sdlhost::KeepOnDisplay();
             sdlhost::RedrawWhole();
             machine::M().windowChanged = true;
             // The picture moved under a resting host pointer: the driver's follows it.
