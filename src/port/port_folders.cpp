@@ -94,10 +94,24 @@ void DecideFolders() {
 }
 
 std::string WhereText() {
-    const std::string& data = pcfile::CurrentFolders().data;
-    return "player folder (scores, keys, saved zones): " + pcfile::CurrentFolders().player + "\n" +
-           "data folder (read-only): " + (data.empty() ? "(none)" : data) +
-           (data.empty() || IsDirectory(data) ? "" : " (not found)") + "\n";
+    const pcfile::Folders& f = pcfile::CurrentFolders();
+    const FolderInputs in = GatherFolderInputs();
+    // Why the player's folder is the one it is, in the order ChooseFolders decides.
+    std::string why;
+    if (in.cwdHoldsData && f.player == in.cwd)
+        why = "the current folder, which holds the game's data files";
+    else if (!in.xdgDataHome.empty() && in.xdgDataHome[0] == '/')
+        why = "XDG_DATA_HOME/brikfall";
+    else
+        why = "the usual place, ~/.local/share/brikfall";
+    if (!IsDirectory(f.player)) why += "; made when first needed";
+    std::string data = "data folder (read-only): " + (f.data.empty() ? "(none)" : f.data);
+    // Only what is really missing is "not found": data beside the player's files needs no other.
+    if (!f.data.empty() && !IsDirectory(f.data))
+        data += in.cwdHoldsData ? " (not there, and not needed: the player's folder holds the data)"
+                                : " (not found)";
+    return "player folder (scores, keys, saved zones): " + f.player + "\n  (" + why + ")\n" + data +
+           "\n";
 }
 
 std::string MissingDataText() {
