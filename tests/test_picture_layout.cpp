@@ -113,9 +113,11 @@ TEST(PictureLayout, ScalingChoices) {
     };
     const Case cases[] = {
         {picture::Scaling::Whole, 1280, 1024, {0, 12, 1280, 1000}},   // 4 x 5 output pixels
-        {picture::Scaling::Whole, 1000, 800, {20, 0, 960, 800}},      // 3 x 4 (4:3 within 4 %)
+        {picture::Scaling::Whole, 1000, 800, {20, 0, 960, 800}},      // 3 x 4: 4:3 within 10 %
         {picture::Scaling::Whole, 1920, 1080, {320, 40, 1280, 1000}}, // 4 x 5 fits, 5 x 6 not
         {picture::Scaling::Whole, 300, 200, {16, 0, 267, 200}},       // too small: sharp
+        {picture::Scaling::Whole, 960, 720, {0, 60, 960, 600}},       // no 4:3 fits: square pixels
+        {picture::Scaling::Whole, 1600, 1200, {0, 0, 1600, 1200}},    // 5 x 6: exactly 4:3
         {picture::Scaling::Stretch, 1920, 1080, {0, 0, 1920, 1080}},
         {picture::Scaling::Sharp, 1920, 1080, {240, 0, 1440, 1080}},
     };

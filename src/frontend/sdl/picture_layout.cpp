@@ -9,13 +9,21 @@ Rect PictureRect(int w, int h, Scaling scaling) {
     Rect r{0, 0, w, h};
     if (scaling == Scaling::Stretch) return r;
     if (scaling == Scaling::Whole) {
-        // Columns k output pixels wide, rows round(1.2 k) tall: the 4:3 shape within 4 %.
-        int best = 0;
-        for (int k = 1; k * kScreenWidth <= w; ++k)
-            if ((k * 6 + 2) / 5 * kScreenHeight <= h) best = k;
-        if (best > 0) {
-            r.w = best * kScreenWidth;
-            r.h = (best * 6 + 2) / 5 * kScreenHeight;
+        // Each screen pixel kx output pixels wide and ky tall: the widest picture within 10 % of
+        // 4:3 (a screen pixel 5 wide is 6 tall), else the widest with square pixels.
+        int bestX = 0, bestY = 0;
+        for (int kx = 1; kx * kScreenWidth <= w; ++kx)
+            for (int ky = kx; ky * kScreenHeight <= h && ky <= kx * 2; ++ky) {
+                const double aspect = static_cast<double>(kx * kScreenWidth) / (ky * kScreenHeight);
+                if (aspect >= 4.0 / 3 * 0.9 && aspect <= 4.0 / 3 * 1.1) {
+                    bestX = kx;
+                    bestY = ky;
+                }
+            }
+        if (bestX == 0) bestX = bestY = std::min(w / kScreenWidth, h / kScreenHeight);
+        if (bestX > 0) {
+            r.w = bestX * kScreenWidth;
+            r.h = bestY * kScreenHeight;
             r.x = (w - r.w) / 2;
             r.y = (h - r.h) / 2;
             return r;

@@ -17,8 +17,8 @@ struct Rect {
 };
 
 // How the picture fills the window: the largest 4:3 rectangle (sharp: whole screen pixels may
-// differ by one output pixel), the largest whole multiple of the screen pixel (every pixel the
-// same size; a screen pixel 5 wide is 6 tall, nearer multiples round), or all of the window.
+// differ by one output pixel), whole multiples of the screen pixel (every pixel the same size,
+// the shape within 10 % of 4:3 where the window allows, else square pixels), or all the window.
 enum class Scaling { Sharp, Whole, Stretch };
 
 // The picture inside an output of w x h, centred.
