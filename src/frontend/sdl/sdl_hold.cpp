@@ -134,8 +134,9 @@ void ApplySetting(menu::Item item, const menu::Values& v) {
         sdlhost::SetScaling(sdlhost::ScalingOf(v.scaling));
         break;
     case menu::Item::Present:
+        // Kept for the next start: a window that has drawn one way does not change its way of
+        // drawing reliably on every display.
         menu::Remember(item, v);
-        sdlhost::SwitchPresentPath(v.present);
         break;
     case menu::Item::Gamepad:
         menu::Remember(item, v);

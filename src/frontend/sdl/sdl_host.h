@@ -92,8 +92,6 @@ bool SignalArrived();
 bool IsFullScreen();
 // The sound device follows the volume and mute settings now.
 void SoundSettingsChanged();
-// Draws from now on the way the player chose (auto, gpu, surface).
-void SwitchPresentPath(const std::string& present);
 // The window's folders for the player's files and screenshots, for the menu and messages.
 std::string PicturesDir();
 // A path as the player knows it: the home folder as "~".

@@ -155,19 +155,6 @@ bool IsFullScreen() {
            (SDL_GetWindowFlags(state.window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
-void SwitchPresentPath(const std::string& present) {
-    // The setting now has the last word over what the environment said at start.
-    setenv("BRIKFALL_PRESENT", present.c_str(), 1);
-    if (!state.window) return;
-    const PresentPath path = ChoosePresentPath();
-    if (path == CurrentPresentPath()) return;
-    StopPresenting();
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, path == PresentPath::Surface ? "0" : "1");
-    if (!StartPresenting(state.window.get(), path)) NoDisplay("cannot draw in the window");
-    RedrawWhole();
-    machine::M().windowChanged = true;
-}
-
 void KeepOnDisplay() {
     // Only while the window manager places the new window; later the place is the player's.
     constexpr std::uint64_t kPlacingUs = 3000000;

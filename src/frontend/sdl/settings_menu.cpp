@@ -116,7 +116,7 @@ layer::Menu View(const State& state, const Values& v, const std::vector<std::str
         std::string("Sound: ") + (v.mute ? "muted" : "on"),
         std::string("Full screen: ") + OnOff(v.fullscreen),
         "Scaling: " + ScalingName(v.scaling),
-        "Drawing: " + PresentName(v.present),
+        "Drawing (from the next start): " + PresentName(v.present),
         std::string("Gamepad: ") + OnOff(v.gamepad),
         std::string("Pause when the window loses focus: ") + OnOff(v.pauseUnfocused),
         "Where your files are...",
