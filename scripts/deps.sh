@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing. With "web": also what the
 # browser build needs (emscripten and its optimiser); with "browser": also what the browser tests
-# need (Chromium, and node's websocket client for the DevTools protocol).
+# need (Chromium, and node's websocket client for the DevTools protocol); with "window": what the
+# window's tests on a real X server need (Xvfb, xdotool, xprop and xwininfo, a small window manager).
 set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest libbenchmark-dev
     clang-format clang-tidy shellcheck
@@ -11,6 +12,7 @@ for group in "$@"; do
     case "$group" in
     web) packages+=(emscripten binaryen) ;;
     browser) packages+=(emscripten binaryen chromium node-ws) ;;
+    window) packages+=(xvfb xdotool x11-utils openbox) ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
     esac
 done

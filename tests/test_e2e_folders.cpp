@@ -91,16 +91,19 @@ TEST(InstalledGame, WhereNamesTheFoldersOfBothModes) {
     const std::string home = EmptyDir();
     struct Case {
         const char* what;
-        std::string dir, env, player, dataLine;
+        std::string dir, env, player, dataLine, why;
     };
     const Case cases[] = {
-        {"playing in a copy of the data", data, "", data, ""},
-        {"from any folder", empty, "", home + "/.local/share/brikfall", ""},
-        {"data home set", empty, "XDG_DATA_HOME=" + home + "/xdg", home + "/xdg/brikfall", ""},
-        {"player's folder named", data, "BRIKFALL_HOME=" + home + "/play", home + "/play",
-         "  because BRIKFALL_HOME names it\n"},
+        {"playing in a copy of the data", data, "", data, "",
+         "  (the current folder, which holds the game's data files)\n"},
+        {"from any folder", empty, "", home + "/.local/share/brikfall", "",
+         "  (the usual place, ~/.local/share/brikfall; made when first needed)\n"},
+        {"data home set", empty, "XDG_DATA_HOME=" + home + "/xdg", home + "/xdg/brikfall", "",
+         "  (XDG_DATA_HOME/brikfall; made when first needed)\n"},
+        {"player's folder named", data, "BRIKFALL_HOME=" + home + "/play", home + "/play", "",
+         "  (BRIKFALL_HOME names it; made when first needed)\n"},
         {"data named", empty, "BRIKFALL_DATA=" + data, home + "/.local/share/brikfall",
-         "data folder (read-only): " + data + "\n"},
+         "data folder (read-only): " + data + "\n", "(the usual place"},
     };
     for (const std::string& program :
          {std::string(BRIKFALL_PROGRAM), std::string(BRIKFALL_HEADLESS)}) {
@@ -110,6 +113,11 @@ TEST(InstalledGame, WhereNamesTheFoldersOfBothModes) {
             EXPECT_TRUE(Has(o.out, "player folder (scores, keys, saved zones): " + c.player + "\n"))
                 << c.what << ": " << o.out;
             EXPECT_TRUE(Has(o.out, c.dataLine)) << c.what << ": " << o.out;
+            // Why that folder is the player's; "not found" only for data really missing.
+            EXPECT_TRUE(Has(o.out, c.why)) << c.what << ": " << o.out;
+            if (c.dir == data) {
+                EXPECT_FALSE(Has(o.out, "(not found)")) << c.what << ": " << o.out;
+            }
         }
     }
     // Asking where creates nothing.
@@ -171,8 +179,8 @@ TEST(InstalledGame, AReadOnlyDataFolderAsTheCurrentOneSavesInTheDataHome) {
 
     const std::string player = home + "/.local/share/brikfall";
     EXPECT_TRUE(Has(where.out, "player folder (scores, keys, saved zones): " + player + "\n" +
-                                   "  because the current folder holds the game's data but "
-                                   "cannot be written\n"))
+                                   "  (the current folder holds the game's data but "
+                                   "cannot be written"))
         << where.out << where.err;
     ASSERT_EQ(game.status, 0) << game.out << game.err;
     EXPECT_FALSE(Has(game.out, "FILE OPERATION ERROR")) << game.out;

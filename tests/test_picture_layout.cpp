@@ -88,6 +88,43 @@ TEST(PictureLayout, WindowPositionToScreenPixel) {
             << c.what;
 }
 
+TEST(PictureLayout, AWindowTooLargeForTheDisplayShrinksTo4By3) {
+    struct Case {
+        picture::Size wanted, usable, expected;
+    };
+    const Case cases[] = {
+        {{960, 720}, {1280, 984}, {960, 720}},      // fits: kept
+        {{5000, 5000}, {1280, 984}, {1280, 960}},   // the width decides
+        {{5000, 5000}, {1920, 1040}, {1384, 1038}}, // the height decides, 4:3
+        {{1000, 300}, {800, 600}, {800, 600}},      // too wide: 4:3 from then on
+        {{2000, 2000}, {200, 100}, {320, 240}},     // never below the smallest window
+        {{960, 720}, {0, 0}, {960, 720}},           // no display known: as asked
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(picture::FitWindow(c.wanted, c.usable), c.expected)
+            << c.wanted.w << "x" << c.wanted.h << " on " << c.usable.w << "x" << c.usable.h;
+}
+
+TEST(PictureLayout, ScalingChoices) {
+    struct Case {
+        picture::Scaling scaling;
+        int w, h;
+        picture::Rect expected;
+    };
+    const Case cases[] = {
+        {picture::Scaling::Whole, 1280, 1024, {0, 12, 1280, 1000}},   // 4 x 5 output pixels
+        {picture::Scaling::Whole, 1000, 800, {20, 0, 960, 800}},      // 3 x 4: 4:3 within 10 %
+        {picture::Scaling::Whole, 1920, 1080, {320, 40, 1280, 1000}}, // 4 x 5 fits, 5 x 6 not
+        {picture::Scaling::Whole, 300, 200, {16, 0, 267, 200}},       // too small: sharp
+        {picture::Scaling::Whole, 960, 720, {0, 60, 960, 600}},       // no 4:3 fits: square pixels
+        {picture::Scaling::Whole, 1600, 1200, {0, 0, 1600, 1200}},    // 5 x 6: exactly 4:3
+        {picture::Scaling::Stretch, 1920, 1080, {0, 0, 1920, 1080}},
+        {picture::Scaling::Sharp, 1920, 1080, {240, 0, 1440, 1080}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(picture::PictureRect(c.w, c.h, c.scaling), c.expected) << c.w << "x" << c.h;
+}
+
 TEST(PictureLayout, PrescaleOnlyShrinksWithinLimits) {
     struct Case {
         int out, in, limit, expected;

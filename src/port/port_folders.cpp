@@ -75,7 +75,8 @@ bool CanMakeFiles(const std::string& dir) {
     return true;
 }
 
-std::string gReason; // why DecideFolders chose the player's folder
+std::string gReason;            // why DecideFolders chose the player's folder
+bool gDataBesidePlayer = false; // the player's folder is the current one, holding the data
 
 } // namespace
 
@@ -107,9 +108,11 @@ pcfile::Folders ChooseFolders(const FolderInputs& in) {
 
 std::string PlayerFolderReason(const FolderInputs& in) {
     if (!in.homeEnv.empty()) return "BRIKFALL_HOME names it";
-    if (in.cwdHoldsData && in.cwdWritable) return "the current folder holds the game's data";
+    if (in.cwdHoldsData && in.cwdWritable)
+        return "the current folder, which holds the game's data files";
     if (in.cwdHoldsData) return "the current folder holds the game's data but cannot be written";
-    return "the current folder does not hold the game's data";
+    if (!in.xdgDataHome.empty() && in.xdgDataHome[0] == '/') return "XDG_DATA_HOME/brikfall";
+    return "the usual place, ~/.local/share/brikfall";
 }
 
 FolderInputs GatherFolderInputs() {
@@ -133,14 +136,21 @@ void DecideFolders() {
     const FolderInputs in = GatherFolderInputs();
     pcfile::SetFolders(ChooseFolders(in));
     gReason = PlayerFolderReason(in);
+    gDataBesidePlayer = in.cwdHoldsData && in.cwdWritable && in.homeEnv.empty();
 }
 
 std::string WhereText() {
-    const std::string& data = pcfile::CurrentFolders().data;
-    return "player folder (scores, keys, saved zones): " + pcfile::CurrentFolders().player + "\n" +
-           (gReason.empty() ? "" : "  because " + gReason + "\n") +
-           "data folder (read-only): " + (data.empty() ? "(none)" : data) +
-           (data.empty() || IsDirectory(data) ? "" : " (not found)") + "\n";
+    const pcfile::Folders& f = pcfile::CurrentFolders();
+    std::string why = gReason;
+    if (!why.empty() && !IsDirectory(f.player)) why += "; made when first needed";
+    std::string data = "data folder (read-only): " + (f.data.empty() ? "(none)" : f.data);
+    // Only what is really missing is "not found": data beside the player's files needs no other.
+    if (!f.data.empty() && !IsDirectory(f.data))
+        data += gDataBesidePlayer
+                    ? " (not there, and not needed: the player's folder holds the data)"
+                    : " (not found)";
+    return "player folder (scores, keys, saved zones): " + f.player + "\n" +
+           (why.empty() ? "" : "  (" + why + ")\n") + data + "\n";
 }
 
 std::string MissingDataText() {

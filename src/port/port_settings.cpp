@@ -76,6 +76,28 @@ const char* OnOff(bool b) {
     return b ? "on" : "off";
 }
 
+// A display's size: any positive size up to the largest window side.
+bool ParseDisplaySize(std::string_view text, int& width, int& height) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return false;
+    int w = 0, h = 0;
+    if (!ParseInt(text.substr(0, x), w) || !ParseInt(text.substr(x + 1), h)) return false;
+    if (w <= 0 || h <= 0 || w > kMaxWindowSide || h > kMaxWindowSide) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+// Keeps d as the newest entry for its display, within the limit.
+void SetDisplayWindow(Settings& s, const DisplayWindow& d) {
+    auto& list = s.displayWindows;
+    std::erase_if(list, [&](const DisplayWindow& e) {
+        return e.displayWidth == d.displayWidth && e.displayHeight == d.displayHeight;
+    });
+    list.push_back(d);
+    if (list.size() > kMaxDisplayWindows) list.erase(list.begin());
+}
+
 // Applies one "key = value" pair; false (with a reason) when it cannot be used.
 bool ApplyPair(Settings& s, const std::string& key, std::string_view value, std::string& why) {
     bool ok = true;
@@ -89,6 +111,17 @@ bool ApplyPair(Settings& s, const std::string& key, std::string_view value, std:
             s.windowWidth = w;
             s.windowHeight = h;
         }
+    } else if (key.rfind("window@", 0) == 0) {
+        DisplayWindow d;
+        ok = ParseDisplaySize(std::string_view(key).substr(7), d.displayWidth, d.displayHeight) &&
+             ParseWindowSize(value, d.width, d.height);
+        if (ok) SetDisplayWindow(s, d);
+    } else if (key == "scaling") {
+        const std::string v = Lower(value);
+        ok = v == "sharp" || v == "whole" || v == "stretch";
+        if (ok) s.scaling = v;
+    } else if (key == "pause_unfocused") {
+        ok = ParseBool(value, s.pauseUnfocused);
     } else if (key == "present") {
         const std::string v = Lower(value);
         ok = v == "auto" || v == "gpu" || v == "surface";
@@ -196,10 +229,15 @@ std::string SerialiseSettings(const Settings& s) {
                  ? std::to_string(s.windowWidth) + "x" + std::to_string(s.windowHeight)
                  : std::string("auto")) +
             "\n";
+    for (const DisplayWindow& d : s.displayWindows)
+        text += "window@" + std::to_string(d.displayWidth) + "x" + std::to_string(d.displayHeight) +
+                " = " + std::to_string(d.width) + "x" + std::to_string(d.height) + "\n";
     text += "present = " + s.present + "\n";
+    text += "scaling = " + s.scaling + "\n";
     text += "volume = " + std::to_string(s.volume) + "\n";
     text += std::string("mute = ") + OnOff(s.mute) + "\n";
     text += std::string("gamepad = ") + OnOff(s.gamepad) + "\n";
+    text += std::string("pause_unfocused = ") + OnOff(s.pauseUnfocused) + "\n";
     return text;
 }
 
@@ -291,6 +329,10 @@ const Settings& ActiveSettings() {
     return Run().active;
 }
 
+bool WindowSizeOverridden() {
+    return Run().override.windowWidth.has_value() && Run().override.windowHeight.has_value();
+}
+
 void RememberFullScreen(bool on) {
     RunSettings& r = Run();
     // The player's own choice now stands, over what the command line said.
@@ -310,6 +352,75 @@ void RememberWindowSize(int width, int height) {
     if (r.stored.windowWidth == width && r.stored.windowHeight == height) return;
     r.stored.windowWidth = width;
     r.stored.windowHeight = height;
+    Store();
+}
+
+void RememberWindowSizeFor(int displayWidth, int displayHeight, int width, int height) {
+    RunSettings& r = Run();
+    if (displayWidth <= 0 || displayHeight <= 0 || displayWidth > kMaxWindowSide ||
+        displayHeight > kMaxWindowSide || width < kMinWindowWidth || height < kMinWindowHeight ||
+        width > kMaxWindowSide || height > kMaxWindowSide)
+        return;
+    r.override.windowWidth.reset();
+    r.override.windowHeight.reset();
+    const DisplayWindow d{displayWidth, displayHeight, width, height};
+    if (!r.stored.displayWindows.empty() && r.stored.displayWindows.back() == d) return;
+    SetDisplayWindow(r.stored, d);
+    Store();
+}
+
+DisplayWindow WindowSizeFor(int displayWidth, int displayHeight) {
+    for (const DisplayWindow& d : Run().active.displayWindows)
+        if (d.displayWidth == displayWidth && d.displayHeight == displayHeight) return d;
+    return {};
+}
+
+void RememberVolume(int volume) {
+    RunSettings& r = Run();
+    r.override.volume.reset();
+    if (volume < 0 || volume > 100 || (r.stored.volume == volume && r.active.volume == volume))
+        return;
+    r.stored.volume = volume;
+    Store();
+}
+
+void RememberMute(bool on) {
+    RunSettings& r = Run();
+    r.override.mute.reset();
+    if (r.stored.mute == on && r.active.mute == on) return;
+    r.stored.mute = on;
+    Store();
+}
+
+void RememberPresent(const std::string& present) {
+    RunSettings& r = Run();
+    if ((present != "auto" && present != "gpu" && present != "surface") ||
+        r.stored.present == present)
+        return;
+    r.stored.present = present;
+    Store();
+}
+
+void RememberScaling(const std::string& scaling) {
+    RunSettings& r = Run();
+    if ((scaling != "sharp" && scaling != "whole" && scaling != "stretch") ||
+        r.stored.scaling == scaling)
+        return;
+    r.stored.scaling = scaling;
+    Store();
+}
+
+void RememberGamepad(bool on) {
+    RunSettings& r = Run();
+    if (r.stored.gamepad == on) return;
+    r.stored.gamepad = on;
+    Store();
+}
+
+void RememberPauseUnfocused(bool on) {
+    RunSettings& r = Run();
+    if (r.stored.pauseUnfocused == on) return;
+    r.stored.pauseUnfocused = on;
     Store();
 }
 

@@ -12,13 +12,25 @@
 
 namespace port {
 
+// A window size remembered for one size of display ("window@1920x1080 = 1200x900").
+struct DisplayWindow {
+    int displayWidth = 0, displayHeight = 0;
+    int width = 0, height = 0;
+    bool operator==(const DisplayWindow&) const = default;
+};
+// Enough for every monitor a player is likely to use; the oldest goes first.
+constexpr std::size_t kMaxDisplayWindows = 8;
+
 struct Settings {
     bool fullscreen = false;
-    int windowWidth = 0, windowHeight = 0; // 0 x 0: the program's own choice
-    std::string present = "auto";          // auto, gpu or surface
-    int volume = 100;                      // 0..100, of the speaker's full loudness
+    int windowWidth = 0, windowHeight = 0;     // 0 x 0: the program's own choice
+    std::vector<DisplayWindow> displayWindows; // the player's size on each display, newest last
+    std::string present = "auto";              // auto, gpu or surface
+    std::string scaling = "sharp";             // sharp (4:3), whole (multiples) or stretch
+    int volume = 100;                          // 0..100, of the speaker's full loudness
     bool mute = false;
     bool gamepad = true;
+    bool pauseUnfocused = true; // the game holds still while the window has no focus
     bool operator==(const Settings&) const = default;
 };
 
@@ -62,8 +74,20 @@ bool SaveSettings(const std::string& path, const Settings& settings);
 // only, so what is later remembered never writes them into the file.
 void StartSettings(const std::string& path, const SettingsOverride& override);
 const Settings& ActiveSettings();
+// The window's size was given for this run (--window): it wins over any remembered size.
+bool WindowSizeOverridden();
 // The player's own changes in the window, kept for the next start.
 void RememberFullScreen(bool on);
 void RememberWindowSize(int width, int height);
+// The window's size on a display of this size; 0 x 0 when none is known for it.
+void RememberWindowSizeFor(int displayWidth, int displayHeight, int width, int height);
+DisplayWindow WindowSizeFor(int displayWidth, int displayHeight);
+// The settings menu's changes, in force at once and kept.
+void RememberVolume(int volume);
+void RememberMute(bool on);
+void RememberPresent(const std::string& present);
+void RememberScaling(const std::string& scaling);
+void RememberGamepad(bool on);
+void RememberPauseUnfocused(bool on);
 
 } // namespace port

@@ -10,7 +10,9 @@
 
 #include <SDL.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <png.h>
 #include <sstream>
 #include <string>
@@ -20,11 +22,17 @@ namespace fs = std::filesystem;
 
 namespace {
 int gClicks = 0;
+std::vector<std::string> gMessages;
 } // namespace
 
 // The speaker's confirmation click, counted instead of played.
 void sdlhost::Click() {
     ++gClicks;
+}
+
+// The on-screen layer's messages, kept instead of drawn.
+void sdlhost::ShowMessage(const std::string& text, bool problem) {
+    gMessages.push_back((problem ? "problem: " : "") + text);
 }
 
 namespace {
@@ -364,33 +372,72 @@ TEST(Screenshot, IsTheScreenThroughTheDacAtFourTimesItsSizeIn4By3) {
     EXPECT_EQ(ReadPng(second).width, 1280);
 }
 
-TEST(Screenshot, PrintScreenSavesWhatIsShownIntoThePicturesFolderWithAClick) {
+// Print Screen saves what is shown into the desktop's Pictures folder (from the environment, else
+// from the desktop's user-dirs.dirs), in a brikfall subfolder, and says so on the screen.
+TEST(Screenshot, PrintScreenSavesWhatIsShownIntoThePicturesFolderAndSaysWhere) {
     const std::string dir = MakeDataDir();
-    setenv("XDG_PICTURES_DIR", dir.c_str(), 1);
-    machine::Reset();
-    machine::State& pc = machine::M();
-    FillScreen(pc.shownVga, pc.shownDac);
-    pc.vga.fill(0); // drawn but not shown yet: not in the shot
-    pc.presentedOnce = true;
-    gClicks = 0;
-    sdlhost::TakeScreenshot();
-    EXPECT_EQ(gClicks, 1);
-    std::vector<fs::path> shots;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".png") shots.push_back(e.path());
-    ASSERT_EQ(shots.size(), 1u);
-    const Picture p = ReadPng(shots[0].string());
-    ASSERT_EQ(p.width, 1280);
-    const std::uint8_t c = pc.shownVga[0];
-    EXPECT_EQ(p.rgb[0], machine::DacTo8(pc.shownDac[c * 3u]));
-    // A folder that cannot take it: no click, a message, no crash.
-    setenv("XDG_PICTURES_DIR", (dir + "/missing/deeper").c_str(), 1);
-    testing::internal::CaptureStderr();
-    sdlhost::TakeScreenshot();
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot save a screenshot"),
-              std::string::npos);
-    EXPECT_EQ(gClicks, 1);
+    const std::string home = dir + "/home";
+    fs::create_directories(home + "/.config");
+    {
+        std::ofstream dirs(home + "/.config/user-dirs.dirs");
+        dirs << "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                "XDG_PICTURES_DIR=\"$HOME/My Pictures\"\n";
+    }
+    { std::ofstream blocker(dir + "/plain-file"); }
+    struct Case {
+        const char* what;
+        std::optional<std::string> picturesEnv;
+        std::string folder; // where the shot lands; empty: nowhere
+        std::string message;
+    };
+    const std::string fromEnv = dir + "/env-pictures", blocked = dir + "/plain-file/pics";
+    const Case cases[] = {
+        {"the environment's folder", fromEnv, fromEnv + "/brikfall",
+         "Screenshot saved: " + fromEnv + "/brikfall/brikfall_"},
+        {"user-dirs.dirs", std::nullopt, home + "/My Pictures/brikfall",
+         "Screenshot saved: ~/My Pictures/brikfall/brikfall_"},
+        {"a folder that cannot be made", blocked, "",
+         "problem: Cannot save screenshot: " + blocked + "/brikfall: "},
+    };
+    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    setenv("HOME", home.c_str(), 1);
+    unsetenv("XDG_CONFIG_HOME");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.picturesEnv)
+            setenv("XDG_PICTURES_DIR", c.picturesEnv->c_str(), 1);
+        else
+            unsetenv("XDG_PICTURES_DIR");
+        machine::Reset();
+        machine::State& pc = machine::M();
+        FillScreen(pc.shownVga, pc.shownDac);
+        pc.vga.fill(0); // drawn but not shown yet: not in the shot
+        pc.presentedOnce = true;
+        gClicks = 0;
+        gMessages.clear();
+        testing::internal::CaptureStderr();
+        sdlhost::TakeScreenshot();
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(gMessages.size(), 1u);
+        EXPECT_EQ(gMessages[0].rfind(c.message, 0), 0u) << gMessages[0];
+        if (c.folder.empty()) {
+            EXPECT_EQ(gClicks, 0);
+            EXPECT_NE(err.find("cannot save a screenshot"), std::string::npos);
+            continue;
+        }
+        EXPECT_EQ(gClicks, 1);
+        std::vector<fs::path> shots;
+        for (const auto& e : fs::directory_iterator(c.folder))
+            if (e.path().extension() == ".png") shots.push_back(e.path());
+        ASSERT_EQ(shots.size(), 1u);
+        EXPECT_NE(gMessages[0].find(shots[0].filename().string()), std::string::npos);
+        const Picture p = ReadPng(shots[0].string());
+        ASSERT_EQ(p.width, 1280);
+        const std::uint8_t colour = pc.shownVga[0];
+        EXPECT_EQ(p.rgb[0], machine::DacTo8(pc.shownDac[colour * 3u]));
+    }
     unsetenv("XDG_PICTURES_DIR");
+    setenv("HOME", savedHome.c_str(), 1);
     machine::Reset();
 }
 

@@ -19,6 +19,22 @@ echo "$out"
 cmp "$work/window.vga" "$work/replay/final.vga"
 cmp "$work/window/BRIKFALL.SCO" "$work/replay/BRIKFALL.SCO"
 
+# The window loses its focus for 3.5 s while the first piece falls: the game holds still, its
+# clock included (the seconds it reads span no more than without the pause), and the session
+# replays all the same.
+mkdir "$work/focus" "$work/focus-replay"
+cp "$data"/* "$work/focus/"
+: >"$work/focus/BRIKFALL.SCO"
+(cd "$work/focus" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$session" "$work/focus.rec" \
+    "$work/focus.vga" focus >/dev/null)
+out=$(cd "$data" && "$headless" --replay "$work/focus.rec" --shots "$work/focus-replay")
+[ "$(echo "$out" | tail -n 1)" = "replay matched" ] || { echo "focus session: $out"; exit 1; }
+cmp "$work/focus.vga" "$work/focus-replay/final.vga"
+span() { awk '$1 == "s" { if (!first) first = $3; last = $3 } END { print last - first }' "$1"; }
+plain=$(span "$work/session.rec") held=$(span "$work/focus.rec")
+[ "$held" -le $((plain + 1)) ] || { echo "the game's clock ran on while held: $held s against $plain s"; exit 1; }
+echo "focus lost for 3.5 s: the game's clock spans $held s against $plain s without the pause"
+
 # The speed report in the window program: last-session.rec is written, and replays.
 mkdir "$work/player"
 cp "$data"/* "$work/player/"

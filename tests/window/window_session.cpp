@@ -1,9 +1,10 @@
 // A session played through the window front-end, as a player would: SDL key events are pushed
 // from a second thread at real-time intervals while the game runs on SDL's dummy drivers, and
-// the session is recorded. Usage: brikfall_window_session RECORDING SCREEN [close|sigterm]
+// the session is recorded. Usage: brikfall_window_session RECORDING SCREEN [close|sigterm|focus]
 // RECORDING gets the recording; SCREEN the video memory as the session ended. With close or
 // sigterm the window is closed (or the process gets SIGTERM) while the record's name is half
-// typed; the exit status is the program's.
+// typed; the exit status is the program's. With focus the window loses its focus for 3.5 s in
+// the middle of the game (the game holds still meanwhile).
 #include "frontend/sdl/sdl_host.h"
 #include "pc/machine.h"
 #include "pc/replay/replay.h"
@@ -27,6 +28,10 @@ struct Step {
     SDL_Scancode key; // SDL_SCANCODE_UNKNOWN: ask the window to close
     int holdMs = 60;  // held longer, the keyboard repeats the key
 };
+
+// Scan codes no keyboard sends, standing for the window's focus going and coming back.
+constexpr auto kFocusLost = static_cast<SDL_Scancode>(SDL_NUM_SCANCODES - 1);
+constexpr auto kFocusGained = static_cast<SDL_Scancode>(SDL_NUM_SCANCODES - 2);
 
 // From the window's opening: past the title and the menu's fade, start a standard game in
 // zone 1, move pieces and hold Down to drop them (the keyboard repeats it), give up, enter a name
@@ -57,13 +62,32 @@ void Push(Uint32 type, SDL_Scancode key) {
     SDL_PushEvent(&e);
 }
 
-void Inject() {
+// The same session with the focus lost while the first piece falls.
+std::vector<Step> WithFocusLoss() {
+    std::vector<Step> steps = kSession;
+    steps.insert(steps.begin() + 5, {{500, kFocusLost}, {3500, kFocusGained}});
+    return steps;
+}
+
+void PushFocus(bool gained) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.type = SDL_WINDOWEVENT;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&e);
+}
+
+void Inject(const std::vector<Step>& session) {
     // The events go to the window, once it is open.
     while (SDL_WasInit(SDL_INIT_VIDEO) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    for (std::size_t i = 0; i < kSession.size(); ++i) {
-        const Step& s = kSession[i];
+    for (std::size_t i = 0; i < session.size(); ++i) {
+        const Step& s = session[i];
         std::this_thread::sleep_for(std::chrono::milliseconds(s.waitMs));
+        if (s.key == kFocusLost || s.key == kFocusGained) {
+            PushFocus(s.key == kFocusGained);
+            continue;
+        }
         if (ending != Ending::Played && i == kStepsToName) {
             if (ending == Ending::SignalInName) {
                 std::raise(SIGTERM);
@@ -89,12 +113,15 @@ void Inject() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 3 && argc != 4) {
-        std::fputs("usage: brikfall_window_session RECORDING SCREEN [close|sigterm]\n", stderr);
+    const std::string how = argc == 4 ? argv[3] : "";
+    if ((argc != 3 && argc != 4) ||
+        (argc == 4 && how != "close" && how != "sigterm" && how != "focus")) {
+        std::fputs("usage: brikfall_window_session RECORDING SCREEN [close|sigterm|focus]\n",
+                   stderr);
         return 2;
     }
-    if (argc == 4)
-        ending = std::strcmp(argv[3], "sigterm") == 0 ? Ending::SignalInName : Ending::CloseInName;
+    if (how == "sigterm") ending = Ending::SignalInName;
+    if (how == "close") ending = Ending::CloseInName;
     // As the window program does: a signal becomes a request to end.
     sdlhost::InstallSignalHandlers();
     std::string error;
@@ -102,7 +129,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    std::thread injector(Inject);
+    std::thread injector(Inject, how == "focus" ? WithFocusLoss() : kSession);
     std::string name = "brikfall";
     char* gameArgv[] = {name.data(), nullptr};
     const int status = machine::RunProgram(1, gameArgv, BrikfallMain);

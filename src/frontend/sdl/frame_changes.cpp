@@ -49,13 +49,16 @@ void FrameChanges(const Vga& shown, const Vga& now, PointerPlace was, PointerPla
         AddArea(areas, Area{was.x, was.y, was.x + kPointerSize, was.y + kPointerSize});
     if (moved && is.shown)
         AddArea(areas, Area{is.x, is.y, is.x + kPointerSize, is.y + kPointerSize});
-    if (areas.size() > kMaxAreas) {
-        Area all = areas.front();
-        for (const Area& a : areas)
-            all = Area{std::min(all.x0, a.x0), std::min(all.y0, a.y0), std::max(all.x1, a.x1),
-                       std::max(all.y1, a.y1)};
-        areas.assign(1, all);
-    }
+    LimitAreas(areas);
+}
+
+void LimitAreas(std::vector<Area>& areas) {
+    if (areas.size() <= kMaxAreas) return;
+    Area all = areas.front();
+    for (const Area& a : areas)
+        all = Area{std::min(all.x0, a.x0), std::min(all.y0, a.y0), std::max(all.x1, a.x1),
+                   std::max(all.y1, a.y1)};
+    areas.assign(1, all);
 }
 
 } // namespace picture

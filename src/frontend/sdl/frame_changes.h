@@ -38,6 +38,9 @@ void AddArea(std::vector<Area>& areas, Area a);
 // The areas of `now` that differ from `shown`: each run of changed rows, as wide as its changes.
 void ChangedAreas(const Vga& shown, const Vga& now, std::vector<Area>& areas);
 
+// At most kMaxAreas areas: more become the one around them all.
+void LimitAreas(std::vector<Area>& areas);
+
 // Everything a frame redraws when `shown` (with the pointer at `was`) becomes `now` (pointer at
 // `is`): the changed runs, the pointer's old and new squares when it moved, and at most
 // kMaxAreas areas (more become the one around them all). Replaces the contents of areas.

@@ -5,8 +5,31 @@
 
 namespace picture {
 
-Rect PictureRect(int w, int h) {
+Rect PictureRect(int w, int h, Scaling scaling) {
     Rect r{0, 0, w, h};
+    if (scaling == Scaling::Stretch) return r;
+    if (scaling == Scaling::Whole) {
+        // Each screen pixel kx output pixels wide and ky tall: the widest picture within 10 % of
+        // 4:3 (a screen pixel 5 wide is 6 tall), else the widest with square pixels.
+        int bestX = 0, bestY = 0;
+        for (int kx = 1; kx * kScreenWidth <= w; ++kx)
+            for (int ky = kx; ky * kScreenHeight <= h && ky <= kx * 2; ++ky) {
+                const double aspect = static_cast<double>(kx * kScreenWidth) / (ky * kScreenHeight);
+                if (aspect >= 4.0 / 3 * 0.9 && aspect <= 4.0 / 3 * 1.1) {
+                    bestX = kx;
+                    bestY = ky;
+                }
+            }
+        if (bestX == 0) bestX = bestY = std::min(w / kScreenWidth, h / kScreenHeight);
+        if (bestX > 0) {
+            r.w = bestX * kScreenWidth;
+            r.h = bestY * kScreenHeight;
+            r.x = (w - r.w) / 2;
+            r.y = (h - r.h) / 2;
+            return r;
+        }
+        // Smaller than one whole pixel: the sharp 4:3 picture.
+    }
     if (static_cast<long>(w) * 3 > static_cast<long>(h) * 4) {
         r.w = static_cast<int>((static_cast<long>(h) * 4 + 1) / 3);
         r.x = (w - r.w) / 2;
@@ -17,10 +40,11 @@ Rect PictureRect(int w, int h) {
     return r;
 }
 
-void MapPicture(Mapping& m, int w, int h) {
+void MapPicture(Mapping& m, int w, int h, Scaling scaling) {
     m.w = w;
     m.h = h;
-    m.picture = PictureRect(w, h);
+    m.scaling = scaling;
+    m.picture = PictureRect(w, h, scaling);
     const Rect& p = m.picture;
     m.columnSource.resize(static_cast<std::size_t>(std::max(p.w, 0)));
     m.rowSource.resize(static_cast<std::size_t>(std::max(p.h, 0)));
@@ -39,9 +63,10 @@ void MapPicture(Mapping& m, int w, int h) {
             static_cast<int>((static_cast<long>(s) * p.h + kScreenHeight - 1) / kScreenHeight);
 }
 
-ScreenPoint WindowToScreen(int windowX, int windowY, int winW, int winH, int outW, int outH) {
+ScreenPoint WindowToScreen(int windowX, int windowY, int winW, int winH, int outW, int outH,
+                           Scaling scaling) {
     if (winW <= 0 || winH <= 0 || outW <= 0 || outH <= 0) return {};
-    const Rect p = PictureRect(outW, outH);
+    const Rect p = PictureRect(outW, outH, scaling);
     // The centre of the host pixel, in output pixels.
     const double ox = (windowX + 0.5) * outW / winW;
     const double oy = (windowY + 0.5) * outH / winH;
@@ -50,6 +75,15 @@ ScreenPoint WindowToScreen(int windowX, int windowY, int winW, int winH, int out
         return c < 0 ? 0 : std::min(static_cast<int>(c), cells - 1);
     };
     return {cell(ox, p.x, p.w, kScreenWidth), cell(oy, p.y, p.h, kScreenHeight)};
+}
+
+Size FitWindow(Size wanted, Size usable) {
+    if (usable.w <= 0 || usable.h <= 0 || (wanted.w <= usable.w && wanted.h <= usable.h))
+        return wanted;
+    // Whole multiples of 3 rows, so that the width is a whole 4:3 match.
+    int h = std::min(usable.h, static_cast<int>(static_cast<long>(usable.w) * 3 / 4));
+    h = std::max(h - h % 3, 240);
+    return {h * 4 / 3, h};
 }
 
 int PrescaleFactor(int out, int in, int limit) {

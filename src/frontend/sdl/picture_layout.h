@@ -16,13 +16,19 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-// The 4:3 picture inside an output of w x h, centred.
-Rect PictureRect(int w, int h);
+// How the picture fills the window: the largest 4:3 rectangle (sharp: whole screen pixels may
+// differ by one output pixel), whole multiples of the screen pixel (every pixel the same size,
+// the shape within 10 % of 4:3 where the window allows, else square pixels), or all the window.
+enum class Scaling { Sharp, Whole, Stretch };
+
+// The picture inside an output of w x h, centred.
+Rect PictureRect(int w, int h, Scaling scaling = Scaling::Sharp);
 
 // The screen pixel of each output pixel, one mapping for the whole picture, so that an area
 // redrawn alone matches its surroundings exactly.
 struct Mapping {
     int w = 0, h = 0; // the output's size the mapping was made for
+    Scaling scaling = Scaling::Sharp;
     Rect picture;
     // The picture's first column (row) showing each screen column (row); the last entry is the
     // picture's width (height).
@@ -30,7 +36,7 @@ struct Mapping {
     std::array<int, kScreenHeight + 1> firstRow{};
     std::vector<int> columnSource, rowSource; // each picture column's (row's) screen column (row)
 };
-void MapPicture(Mapping& m, int w, int h);
+void MapPicture(Mapping& m, int w, int h, Scaling scaling = Scaling::Sharp);
 
 // A position on the screen, in screen pixels.
 struct ScreenPoint {
@@ -40,7 +46,16 @@ struct ScreenPoint {
 
 // The screen pixel under a window position, clamped to the picture. The window is winW x winH
 // in window units and outW x outH in output pixels (they differ on high-density displays).
-ScreenPoint WindowToScreen(int windowX, int windowY, int winW, int winH, int outW, int outH);
+ScreenPoint WindowToScreen(int windowX, int windowY, int winW, int winH, int outW, int outH,
+                           Scaling scaling = Scaling::Sharp);
+
+// A window's size fitted to a display's usable area: a size that fits is kept; a larger one
+// becomes the largest 4:3 size that fits (never below the smallest window, 320 x 240).
+struct Size {
+    int w = 0, h = 0;
+    bool operator==(const Size&) const = default;
+};
+Size FitWindow(Size wanted, Size usable);
 
 // How many texels per screen pixel a pre-scaled picture needs along one axis so that its final
 // linear scale to `out` pixels only shrinks: at least 1, at most kMaxPrescale, and within a

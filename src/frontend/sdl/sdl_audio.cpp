@@ -233,6 +233,13 @@ void CloseAudio() {
     audio.queue.clear();
 }
 
+void SoundSettingsChanged() {
+    CloseAudio();
+    audio.tried = false;
+    OpenAudio();
+    Click(); // the new loudness, heard at once
+}
+
 void Click() {
     OpenAudio();
     if (audio.device != 0) audio.clickRequests.fetch_add(1);

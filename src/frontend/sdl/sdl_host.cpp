@@ -2,6 +2,7 @@
 #include "frontend/sdl/sdl_host.h"
 #include "pc/host.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -23,18 +24,40 @@ timespec ToTimespec(std::uint64_t us) {
 // speed. Both bases stay 0 until a replay is first fast-forwarded.
 std::uint64_t gMachineBase = 0, gRealBase = 0;
 int gSpeed = 1;
+// While the game is held the machine's clock stands at gFrozenUs; the calendar clock the game
+// reads runs gHeldUs behind the host's, the time it was held in all.
+bool gFrozen = false;
+std::uint64_t gFrozenUs = 0, gFrozenRealUs = 0, gHeldUs = 0;
 
 } // namespace
 
 namespace sdlhost {
 
 std::uint64_t MachineUs() {
+    if (gFrozen) return gFrozenUs;
     return gMachineBase + (MonotonicUs() - gRealBase) * static_cast<std::uint64_t>(gSpeed);
 }
 
 std::uint64_t RealUsOf(std::uint64_t machineUs) {
     if (machineUs <= gMachineBase) return gRealBase;
     return gRealBase + (machineUs - gMachineBase) / static_cast<std::uint64_t>(gSpeed);
+}
+
+void FreezeClocks() {
+    if (gFrozen) return;
+    gFrozenUs = MachineUs();
+    gFrozenRealUs = MonotonicUs();
+    gFrozen = true;
+}
+
+void ThawClocks() {
+    if (!gFrozen) return;
+    const std::uint64_t held = MonotonicUs() - gFrozenRealUs;
+    gFrozen = false;
+    // The machine's clock goes on from where it stood.
+    gMachineBase = gFrozenUs;
+    gRealBase = MonotonicUs();
+    gHeldUs += held;
 }
 
 void SetClockSpeed(int times) {
@@ -66,8 +89,12 @@ std::uint64_t NowUs() {
 
 std::uint64_t CalendarUs() {
     auto since = std::chrono::system_clock::now().time_since_epoch();
-    return static_cast<std::uint64_t>(
+    const auto us = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+    // The time the game was held did not pass for it.
+    std::uint64_t held = gHeldUs;
+    if (gFrozen) held += sdlhost::MonotonicUs() - gFrozenRealUs;
+    return us - std::min(us, held);
 }
 
 void SleepUntil(std::uint64_t machineDeadlineUs, machine::WaitKind) {

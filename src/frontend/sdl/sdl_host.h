@@ -27,6 +27,11 @@ std::uint64_t RealUsOf(std::uint64_t machineUs);
 void SetClockSpeed(int times);
 int ClockSpeed();
 
+// The game held still (the pause, the menu): the machine's clocks, the game's calendar clock
+// included, stop; when they go on the time held never happened for the game.
+void FreezeClocks();
+void ThawClocks();
+
 // SIGINT and SIGTERM only raise a flag; PumpEvents turns it into a request to end the program
 // (machine::RequestQuit), as the window's close button does.
 void InstallSignalHandlers();
@@ -44,6 +49,8 @@ void DropTextures();
 void RedrawWhole();
 // Some window managers let a window shrink below its minimum size: it grows back.
 void KeepMinimumSize();
+// A new window that the window manager placed partly off the display moves onto it.
+void KeepOnDisplay();
 SDL_Window* Window();
 // True when frames go to the window's own surface, changed rectangles only; false when they are
 // drawn as a scaled texture by the renderer.
@@ -67,6 +74,31 @@ std::string SaveScreenshot(const std::array<std::uint8_t, kScreenBytes>& vga,
                            std::time_t when);
 // The screen as shown now, into the pictures folder, confirmed by a click.
 void TakeScreenshot();
+
+// The on-screen layer (sdl_layer.cpp), drawn over the picture, never into VGA memory.
+// A short message that fades; problem: something failed.
+void ShowMessage(const std::string& text, bool problem = false);
+void ShowPaused(bool on);
+// Nothing shown any more (the window closes).
+void ClearLayer();
+// Called at each event read: asks for a frame when the layer's look changed; true when it did.
+bool LayerTick();
+std::uint64_t LayerNextChangeUs();
+
+// The game held still (sdl_hold.cpp): the pause when the window loses focus, and the settings
+// menu. Both run their own event loop until the player goes on.
+void HoldForFocus();
+void HoldForMenu();
+// A SIGINT or SIGTERM is waiting to end the program.
+bool SignalArrived();
+// The window covers the display (full screen, by the window manager or by itself).
+bool IsFullScreen();
+// The sound device follows the volume and mute settings now.
+void SoundSettingsChanged();
+// The window's folders for the player's files and screenshots, for the menu and messages.
+std::string PicturesDir();
+// A path as the player knows it: the home folder as "~".
+std::string HomeShort(const std::string& path);
 
 // Gamepads: started with the window (unless the settings turn them off), told of pads plugged
 // in or out, and read at every event read.

@@ -6,6 +6,7 @@
 #include "pc/host.h"
 #include "pc/pc_keys.h"
 #include "pc/replay/replay.h"
+#include "port/port_settings.h"
 
 #include <array>
 #include <bitset>
@@ -17,6 +18,11 @@
 namespace {
 
 constexpr std::uint64_t kEventReadIntervalUs = 2000;
+
+// The settings menu's key. The game never reads F10 and its key screen cannot bind it (a function
+// key types no character and is not one of the keys it names), so taking it away loses the
+// player nothing.
+constexpr SDL_Scancode kMenuKey = SDL_SCANCODE_F10;
 
 volatile std::sig_atomic_t signalSeen = 0;
 
@@ -91,6 +97,10 @@ std::optional<PendingKey> pending;
 std::optional<SDL_Event> stashed;
 bool wokeUp = false;
 std::bitset<SDL_NUM_SCANCODES> keysDown;
+// What the events asked of the window itself, done once they are all read.
+bool menuWanted = false;
+bool focusPauseWanted = false;
+
 void Press(std::uint16_t word, int id) {
     keysDown.set(static_cast<std::size_t>(id));
     machine::KeyPress(word, id);
@@ -133,6 +143,10 @@ void KeyDown(const SDL_KeyboardEvent& e) {
     }
     if (sc == SDL_SCANCODE_PRINTSCREEN) {
         sdlhost::TakeScreenshot(); // the window's, never a key of the game
+        return;
+    }
+    if (sc == kMenuKey) {
+        menuWanted = true;
         return;
     }
     if (sc == SDL_SCANCODE_PAUSE && (mod & KMOD_CTRL)) {
@@ -211,6 +225,10 @@ void ReplayControl(const SDL_Event& e) {
     if (e.type == SDL_KEYDOWN && (e.key.keysym.mod & KMOD_ALT) &&
         (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER)) {
         if (!e.key.repeat) sdlhost::ToggleFullScreen();
+    } else if (sc == kMenuKey && e.type == SDL_KEYDOWN) {
+        if (!e.key.repeat) menuWanted = true;
+    } else if (sc == SDL_SCANCODE_PRINTSCREEN && e.type == SDL_KEYDOWN) {
+        if (!e.key.repeat) sdlhost::TakeScreenshot();
     } else if (sc == SDL_SCANCODE_ESCAPE && e.type == SDL_KEYDOWN) {
         replay::StopByPlayer();
         throw machine::ProgramExit{0};
@@ -258,7 +276,12 @@ void Handle(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
         FlushPending();
         switch (e.window.event) {
-        case SDL_WINDOWEVENT_FOCUS_LOST: ReleaseAllKeys(); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            ReleaseAllKeys();
+            focusPauseWanted = port::ActiveSettings().pauseUnfocused;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: focusPauseWanted = false; break;
+        case SDL_WINDOWEVENT_MOVED: sdlhost::KeepOnDisplay(); break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESIZED:
@@ -266,6 +289,7 @@ void Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_MAXIMIZED:
         case SDL_WINDOWEVENT_RESTORED: {
             if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) sdlhost::KeepMinimumSize();
+            sdlhost::KeepOnDisplay();
             sdlhost::RedrawWhole();
             machine::M().windowChanged = true;
             // The picture moved under a resting host pointer: the driver's follows it.
@@ -279,6 +303,9 @@ void Handle(const SDL_Event& e) {
         return;
     case SDL_CONTROLLERDEVICEADDED:
     case SDL_CONTROLLERDEVICEREMOVED: sdlhost::PadEvent(e); return;
+    case SDL_CONTROLLERBUTTONDOWN:
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_GUIDE) menuWanted = true;
+        return;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET: sdlhost::DropTextures(); return;
     default: return;
@@ -304,6 +331,10 @@ bool EventStashed() {
 
 void MarkWakeUp() {
     wokeUp = true;
+}
+
+bool SignalArrived() {
+    return signalSeen != 0;
 }
 
 } // namespace sdlhost
@@ -334,6 +365,16 @@ void PumpEvents() {
     while (SDL_PollEvent(&e)) Handle(e);
     FlushPending();
     sdlhost::PadPoll(now);
+    if (focusPauseWanted) {
+        focusPauseWanted = false;
+        sdlhost::HoldForFocus();
+    }
+    if (menuWanted) {
+        menuWanted = false;
+        ReleaseAllKeys();
+        sdlhost::HoldForMenu();
+    }
+    sdlhost::LayerTick();
 }
 
 } // namespace host

@@ -140,8 +140,12 @@ int main(int argc, char* argv[]) {
     std::vector<std::string> paths{pcfile::PlayerDir() + "/" + kLastSession};
     if (const port::PortOption* r = port::FindOption(args, "--record")) paths.push_back(r->value);
     std::string error;
-    replay::StartRecording(paths, {args.game.begin() + 1, args.game.end()}, error);
+    const bool recorded =
+        replay::StartRecording(paths, {args.game.begin() + 1, args.game.end()}, error);
     if (!error.empty()) std::fprintf(stderr, "brikfall: %s\n", error.c_str());
+    // The recording the player asked for is named on the screen when the window opens.
+    if (port::FindOption(args, "--record") && recorded)
+        sdlhost::ShowMessage("Recording: " + sdlhost::HomeShort(paths.back()));
     const int status = RunGame(args.game);
     if (help)
         std::printf("\nThe port's own options:\n%s\nEnvironment:\n%s%s",

@@ -4,11 +4,16 @@
 #pragma once
 
 #include "frontend/sdl/frame_changes.h"
+#include "frontend/sdl/layer.h"
+#include "frontend/sdl/picture_layout.h"
 
 #include <SDL.h>
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace sdlhost {
 
@@ -29,8 +34,18 @@ void PresentFrame(SDL_Window* window, const Vga& vga, const Dac& dac, bool point
 // The size in pixels of what the picture is drawn into (bigger than the window's size on
 // high-density displays); false when it is not known.
 bool PresentOutputSize(SDL_Window* window, int& w, int& h);
+// How the picture fills the window (a setting); the next frame redraws all of it.
+void SetScaling(picture::Scaling scaling);
+picture::Scaling CurrentScaling();
+// The scaling setting's word (sharp, whole, stretch) as a scaling.
+picture::Scaling ScalingOf(const std::string& name);
 // Releases what both presenters hold (textures before their renderer), before the window goes.
 void StopPresenting();
+
+// The on-screen layer (sdl_layer.cpp): what it shows now, and its panels over a picture.
+const layer::Layer& CurrentLayer();
+void ShowMenu(const std::optional<layer::Menu>& menu);
+std::vector<layer::Panel> LayerPanels(const picture::Rect& picture);
 
 // The surface presenter (sdl_present_surface.cpp).
 // Clears the window's surface to black; false when the window has no usable surface.

@@ -19,6 +19,7 @@
 namespace {
 
 sdlhost::PresentPath gPath = sdlhost::PresentPath::Texture;
+picture::Scaling gScaling = picture::Scaling::Sharp;
 
 bool NamesSoftwareRenderer(std::string name) {
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -130,6 +131,15 @@ bool PresentOutputSize(SDL_Window* window, int& w, int& h) {
     w = surface->w;
     h = surface->h;
     return w > 0 && h > 0;
+}
+
+void SetScaling(picture::Scaling scaling) {
+    gScaling = scaling;
+    SurfaceRedrawWhole();
+}
+
+picture::Scaling CurrentScaling() {
+    return gScaling;
 }
 
 void StopPresenting() {

@@ -25,8 +25,9 @@ struct SurfaceView {
     sdlhost::Dac dac{};
     picture::PointerPlace pointer;
     std::vector<std::uint32_t> composed = std::vector<std::uint32_t>(kScreenWidth * kScreenHeight);
-    std::vector<Area> areas;     // this frame's, kept to reuse their memory
-    std::vector<SDL_Rect> rects; // the same, in window pixels
+    std::vector<Area> areas;          // this frame's, kept to reuse their memory
+    std::vector<SDL_Rect> rects;      // the same, in window pixels
+    std::vector<layer::Panel> panels; // the on-screen layer as last drawn
 };
 
 SurfaceView view;
@@ -71,6 +72,42 @@ SDL_Rect Scale(const SurfaceView& v, SDL_Surface* surface, const Area& a) {
     return SDL_Rect{p.x + i0, p.y + j0, i1 - i0, j1 - j0};
 }
 
+// The screen pixels under a rectangle of the window's picture.
+Area Under(const picture::Mapping& m, const picture::Rect& r) {
+    const picture::Rect& p = m.picture;
+    if (p.w <= 0 || p.h <= 0) return {};
+    const auto column = [&](int x) {
+        return m.columnSource[static_cast<std::size_t>(std::clamp(x - p.x, 0, p.w - 1))];
+    };
+    const auto row = [&](int y) {
+        return m.rowSource[static_cast<std::size_t>(std::clamp(y - p.y, 0, p.h - 1))];
+    };
+    return Area{column(r.x), row(r.y), column(r.x + r.w - 1) + 1, row(r.y + r.h - 1) + 1};
+}
+
+bool Overlap(const Area& a, const Area& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// The layer's panels need drawing again when they changed or the picture under them did; the
+// picture under them (and under the panels they replace) is then redrawn first, so that they are
+// blended over the game's pixels only.
+bool AddLayerAreas(SurfaceView& v, const std::vector<layer::Panel>& panels) {
+    const bool changed = panels != v.panels;
+    bool under = changed;
+    for (const layer::Panel& panel : panels) {
+        const Area a = Under(v.map, panel.at);
+        for (std::size_t i = 0; i < v.areas.size() && !under; ++i) under = Overlap(a, v.areas[i]);
+    }
+    if (!under) return false;
+    if (changed)
+        for (const layer::Panel& panel : v.panels)
+            picture::AddArea(v.areas, Under(v.map, panel.at));
+    for (const layer::Panel& panel : panels) picture::AddArea(v.areas, Under(v.map, panel.at));
+    picture::LimitAreas(v.areas);
+    return !panels.empty();
+}
+
 SDL_Surface* UsableSurface(SDL_Window* window) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (!surface || surface->format->BytesPerPixel != 4 || surface->w <= 0 || surface->h <= 0)
@@ -96,8 +133,8 @@ bool SurfacePresent(SDL_Window* window, const Vga& vga, const Dac& dac, bool poi
     SDL_Surface* surface = UsableSurface(window);
     if (!surface) return false;
     SurfaceView& v = view;
-    if (surface->w != v.map.w || surface->h != v.map.h) {
-        picture::MapPicture(v.map, surface->w, surface->h);
+    if (surface->w != v.map.w || surface->h != v.map.h || v.map.scaling != CurrentScaling()) {
+        picture::MapPicture(v.map, surface->w, surface->h, CurrentScaling());
         v.whole = true;
     }
     if (v.whole || dac != v.dac) {
@@ -112,12 +149,17 @@ bool SurfacePresent(SDL_Window* window, const Vga& vga, const Dac& dac, bool poi
         v.whole = true;
     }
     const picture::PointerPlace pointer{pointerShown, pointerX, pointerY};
-    if (v.whole)
+    std::vector<layer::Panel> panels = LayerPanels(v.map.picture);
+    bool blend = !panels.empty();
+    if (v.whole) {
         v.areas.assign(1, Area{0, 0, kScreenWidth, kScreenHeight});
-    else
+    } else {
         picture::FrameChanges(v.vga, vga, v.pointer, pointer, v.areas);
+        blend = AddLayerAreas(v, panels);
+    }
     v.vga = vga;
     v.pointer = pointer;
+    v.panels = std::move(panels);
     if (v.areas.empty()) return true;
 
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
@@ -130,6 +172,14 @@ bool SurfacePresent(SDL_Window* window, const Vga& vga, const Dac& dac, bool poi
         Compose(v, vga, a);
         SDL_Rect r = Scale(v, surface, a);
         if (r.w > 0 && r.h > 0) v.rects.push_back(r);
+    }
+    if (blend) {
+        const SDL_PixelFormat& f = *surface->format;
+        for (const layer::Panel& panel : v.panels) {
+            layer::Blend(panel, static_cast<std::uint32_t*>(surface->pixels), surface->pitch / 4,
+                         surface->w, surface->h, f.Rshift, f.Gshift, f.Bshift);
+            if (!v.whole) v.rects.push_back({panel.at.x, panel.at.y, panel.at.w, panel.at.h});
+        }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     if (v.whole)

@@ -25,6 +25,8 @@ struct TextureView {
     TexturePtr screen;  // 320 x 200, nearest
     TexturePtr scaled;  // the screen at an integer scale per axis, scaled linearly to the window
     TexturePtr pointer; // 16 x 16 arrow with alpha
+    std::vector<TexturePtr> panels; // the on-screen layer's images, one a panel
+    std::vector<picture::Rect> panelSizes;
     int scaleX = 0, scaleY = 0;
     int maxTexture = 0;    // 0: no limit known
     bool software = false; // no graphics card: a smooth scale costs too much CPU
@@ -71,6 +73,37 @@ bool PrepareTextures(const picture::Rect& picture) {
     return true;
 }
 
+// The on-screen layer over the picture: one colour drawn as a rectangle, images as textures.
+void DrawLayer(SDL_Renderer* r, const std::vector<layer::Panel>& panels) {
+    if (panels.size() > view.panels.size()) {
+        view.panels.resize(panels.size());
+        view.panelSizes.resize(panels.size());
+    }
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        const layer::Panel& panel = panels[i];
+        const SDL_Rect at{panel.at.x, panel.at.y, panel.at.w, panel.at.h};
+        if (panel.argb.empty()) {
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(
+                r, static_cast<Uint8>(panel.fill >> 16), static_cast<Uint8>(panel.fill >> 8),
+                static_cast<Uint8>(panel.fill), static_cast<Uint8>(panel.fill >> 24));
+            SDL_RenderFillRect(r, &at);
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+            continue;
+        }
+        TexturePtr& t = view.panels[i];
+        if (!t || view.panelSizes[i].w != panel.at.w || view.panelSizes[i].h != panel.at.h) {
+            t.reset(SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      panel.at.w, panel.at.h));
+            if (!t) continue;
+            SDL_SetTextureBlendMode(t.get(), SDL_BLENDMODE_BLEND);
+            view.panelSizes[i] = panel.at;
+        }
+        SDL_UpdateTexture(t.get(), nullptr, panel.argb.data(), panel.at.w * 4);
+        SDL_RenderCopy(r, t.get(), nullptr, &at);
+    }
+}
+
 } // namespace
 
 namespace sdlhost {
@@ -102,7 +135,7 @@ void TexturePresent(const Vga& vga, const Dac& dac, bool pointerShown, int point
     SDL_Renderer* r = view.renderer.get();
     int outW = 0, outH = 0;
     if (!TextureOutputSize(outW, outH)) return;
-    const picture::Rect p = picture::PictureRect(outW, outH);
+    const picture::Rect p = picture::PictureRect(outW, outH, CurrentScaling());
     if (!PrepareTextures(p)) return;
 
     const auto palette = machine::DacPalette(dac, machine::PixelOrder::Argb);
@@ -124,10 +157,13 @@ void TexturePresent(const Vga& vga, const Dac& dac, bool pointerShown, int point
     SDL_RenderClear(r);
     const SDL_Rect at{p.x, p.y, p.w, p.h};
     SDL_RenderCopy(r, view.scaled.get(), nullptr, &at);
+    DrawLayer(r, LayerPanels(p));
     SDL_RenderPresent(r);
 }
 
 void TextureDrop() {
+    view.panels.clear();
+    view.panelSizes.clear();
     view.screen.reset();
     view.scaled.reset();
     view.pointer.reset();

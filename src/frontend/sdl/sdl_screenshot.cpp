@@ -1,28 +1,22 @@
 // Print Screen: the screen as shown, saved as a PNG at four times its size with the 4:3 shape of
-// the monitor (1280 x 960), sharp, into the player's pictures folder.
+// the monitor (1280 x 960), sharp, into the desktop's Pictures folder (a brikfall subfolder), and
+// said on the screen.
 #include "frontend/sdl/sdl_host.h"
 #include "pc/machine.h"
 #include "pc/pc_folders.h"
+#include "port/port_pictures.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <png.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
-namespace {
-
-// The pictures folder: $XDG_PICTURES_DIR when it is an absolute path, else the player's folder.
-std::string PicturesDir() {
-    const char* pictures = std::getenv("XDG_PICTURES_DIR");
-    if (pictures != nullptr && pictures[0] == '/') return pictures;
-    return pcfile::PlayerDir();
-}
-
-} // namespace
+namespace {} // namespace
 
 namespace sdlhost {
 
@@ -76,15 +70,35 @@ std::string SaveScreenshot(const std::array<std::uint8_t, kScreenBytes>& vga,
     return {};
 }
 
+std::string PicturesDir() {
+    return port::ScreenshotFolder();
+}
+
+std::string HomeShort(const std::string& path) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return path;
+    const std::string h = home;
+    if (path.size() > h.size() && path.compare(0, h.size(), h) == 0 && path[h.size()] == '/')
+        return "~" + path.substr(h.size());
+    return path;
+}
+
 void TakeScreenshot() {
     const machine::State& pc = machine::M();
     if (!pc.presentedOnce) return;
-    const std::string path =
-        SaveScreenshot(pc.shownVga, pc.shownDac, PicturesDir(), std::time(nullptr));
+    const std::string dir = PicturesDir();
+    errno = 0;
+    std::string path;
+    if (pcfile::MakeFolders(dir))
+        path = SaveScreenshot(pc.shownVga, pc.shownDac, dir, std::time(nullptr));
     if (path.empty()) {
-        std::fprintf(stderr, "brikfall: cannot save a screenshot in %s\n", PicturesDir().c_str());
+        const std::string why = errno != 0 ? std::strerror(errno) : "cannot write there";
+        std::fprintf(stderr, "brikfall: cannot save a screenshot in %s (%s)\n", dir.c_str(),
+                     why.c_str());
+        ShowMessage("Cannot save screenshot: " + HomeShort(dir) + ": " + why, true);
         return;
     }
+    ShowMessage("Screenshot saved: " + HomeShort(path));
     Click();
 }
 

@@ -4,6 +4,7 @@
 // presenters (sdl_present.h).
 #include "frontend/sdl/picture_layout.h"
 #include "frontend/sdl/sdl_host.h"
+#include "frontend/sdl/sdl_icon.h"
 #include "frontend/sdl/sdl_present.h"
 #include "pc/host.h"
 #include "port/port_settings.h"
@@ -19,6 +20,8 @@ namespace {
 
 constexpr int kMinWidth = kScreenWidth;
 constexpr int kMinHeight = kScreenHeight * 6 / 5;
+// Kept free below a window that must fit the desktop, for its title bar.
+constexpr int kTitleBarRoom = 40;
 
 struct WindowDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
@@ -32,6 +35,7 @@ struct WindowState {
     bool ownFullScreen = false;   // covering the display without a window manager's help
     bool withoutDisplay = false;  // no display is no reason to stop (a report switch)
     int openedW = 0, openedH = 0; // the window's size as opened: a change is the player's
+    std::uint64_t openedUs = 0;   // when it opened (the monotonic clock)
 };
 
 WindowState state;
@@ -87,6 +91,38 @@ bool X11WithoutWindowManager(SDL_Window* window) {
     return none;
 }
 
+// Covers the display or gives the window its place back: the window manager's business, but
+// without one the window covers the display itself.
+void SetFullScreen(bool on) {
+    SDL_Window* w = state.window.get();
+    const bool desktop = (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (!on && state.ownFullScreen) {
+        SDL_SetWindowBordered(w, SDL_TRUE);
+        SDL_SetWindowSize(w, state.windowedW, state.windowedH);
+        SDL_SetWindowPosition(w, state.windowedX, state.windowedY);
+        state.ownFullScreen = false;
+    } else if (!on && desktop) {
+        SDL_SetWindowFullscreen(w, 0);
+    } else if (on && !state.ownFullScreen && !desktop) {
+        SDL_GetWindowSize(w, &state.windowedW, &state.windowedH);
+        SDL_GetWindowPosition(w, &state.windowedX, &state.windowedY);
+        SDL_Rect bounds;
+        if (!X11WithoutWindowManager(w) ||
+            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w)), &bounds) != 0) {
+            SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            // It gets its place and size back afterwards.
+            SDL_SetWindowBordered(w, SDL_FALSE);
+            SDL_SetWindowPosition(w, bounds.x, bounds.y);
+            SDL_SetWindowSize(w, bounds.w, bounds.h);
+            SDL_RaiseWindow(w);
+            state.ownFullScreen = true;
+        }
+    }
+    sdlhost::RedrawWhole();
+    machine::M().windowChanged = true;
+}
+
 } // namespace
 
 namespace sdlhost {
@@ -109,35 +145,43 @@ bool PresentsOnSurface() {
 
 void ToggleFullScreen() {
     if (!state.window) return;
+    SetFullScreen(!IsFullScreen());
+    port::RememberFullScreen(IsFullScreen());
+}
+
+bool IsFullScreen() {
+    if (!state.window) return port::ActiveSettings().fullscreen;
+    return state.ownFullScreen ||
+           (SDL_GetWindowFlags(state.window.get()) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+void KeepOnDisplay() {
+    // Only while the window manager places the new window; later the place is the player's.
+    constexpr std::uint64_t kPlacingUs = 3000000;
+    if (!state.window || MonotonicUs() - state.openedUs > kPlacingUs) return;
     SDL_Window* w = state.window.get();
-    if (state.ownFullScreen) {
-        SDL_SetWindowBordered(w, SDL_TRUE);
-        SDL_SetWindowSize(w, state.windowedW, state.windowedH);
-        SDL_SetWindowPosition(w, state.windowedX, state.windowedY);
-        state.ownFullScreen = false;
-    } else if (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
-        SDL_SetWindowFullscreen(w, 0);
-    } else {
-        SDL_GetWindowSize(w, &state.windowedW, &state.windowedH);
-        SDL_GetWindowPosition(w, &state.windowedX, &state.windowedY);
-        SDL_Rect bounds;
-        if (!X11WithoutWindowManager(w) ||
-            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w)), &bounds) != 0) {
-            SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        } else {
-            // Full screen is the window manager's business; without one the window covers the
-            // display itself, and gets its place and size back afterwards.
-            SDL_SetWindowBordered(w, SDL_FALSE);
-            SDL_SetWindowPosition(w, bounds.x, bounds.y);
-            SDL_SetWindowSize(w, bounds.w, bounds.h);
-            SDL_RaiseWindow(w);
-            state.ownFullScreen = true;
-        }
+    if (SDL_GetWindowFlags(w) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP) ||
+        state.ownFullScreen)
+        return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(w, &top, &left, &bottom, &right) != 0) return;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(w)), &usable) != 0) return;
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(w, &x, &y);
+    SDL_GetWindowSize(w, &width, &height);
+    // The frame counts too: a window that fitted without it shrinks a little more.
+    const picture::Size fitted =
+        picture::FitWindow({width, height}, {usable.w - left - right, usable.h - top - bottom});
+    if (fitted.w != width || fitted.h != height) {
+        SDL_SetWindowSize(w, fitted.w, fitted.h);
+        width = state.openedW = fitted.w;
+        height = state.openedH = fitted.h;
     }
-    port::RememberFullScreen(state.ownFullScreen ||
-                             (SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
-    RedrawWhole();
-    machine::M().windowChanged = true;
+    // The frame wholly inside the usable area when it can be, its top (the title bar) first.
+    const int nx = std::max(std::min(x, usable.x + usable.w - width - right), usable.x + left);
+    const int ny = std::max(std::min(y, usable.y + usable.h - height - bottom), usable.y + top);
+    if (nx != x || ny != y) SDL_SetWindowPosition(w, nx, ny);
 }
 
 void KeepMinimumSize() {
@@ -182,8 +226,15 @@ void CloseVideo() {
     const bool windowed =
         !state.ownFullScreen &&
         (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) == 0;
-    if (windowed && (w != state.openedW || h != state.openedH)) port::RememberWindowSize(w, h);
+    if (windowed && (w != state.openedW || h != state.openedH)) {
+        port::RememberWindowSize(w, h);
+        SDL_DisplayMode desktop{};
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(state.window.get()));
+        if (SDL_GetDesktopDisplayMode(display, &desktop) == 0)
+            port::RememberWindowSizeFor(desktop.w, desktop.h, w, h);
+    }
     ReleaseAll();
+    ClearLayer();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -211,31 +262,34 @@ void GraphicsModeEntered() {
     if (path == sdlhost::PresentPath::Surface) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) NoDisplay("no display available");
 
-    // 960 x 720, or the largest 4:3 size that fits the desktop with room for the title bar.
-    int w = 960, h = 720;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-        int availW = usable.w, availH = usable.h - 40;
-        if (w > availW || h > availH) {
-            h = std::min(availH, availW * 3 / 4);
-            h = std::max(h - h % 3, 240);
-            w = h * 4 / 3;
-        }
-    }
+    // 960 x 720, or the size the player gave or left the window at on a display of this size
+    // (else on any display); what is larger than the desktop shrinks to fit it, title bar and all.
+    picture::Size size{960, 720};
     const port::Settings& settings = port::ActiveSettings();
-    if (settings.windowWidth > 0 && settings.windowHeight > 0) {
-        w = settings.windowWidth;
-        h = settings.windowHeight;
-    }
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (settings.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_DisplayMode desktop{};
+    const bool known = SDL_GetDesktopDisplayMode(0, &desktop) == 0;
+    const port::DisplayWindow remembered =
+        known ? port::WindowSizeFor(desktop.w, desktop.h) : port::DisplayWindow{};
+    if (!port::WindowSizeOverridden() && remembered.width > 0)
+        size = {remembered.width, remembered.height};
+    else if (settings.windowWidth > 0 && settings.windowHeight > 0)
+        size = {settings.windowWidth, settings.windowHeight};
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0)
+        size = picture::FitWindow(size, {usable.w, usable.h - kTitleBarRoom});
     state.window.reset(SDL_CreateWindow("Mega-Brikfall", SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, w, h, flags));
+                                        SDL_WINDOWPOS_CENTERED, size.w, size.h,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!state.window) NoDisplay("no display available");
-    state.openedW = w;
-    state.openedH = h;
+    state.openedW = size.w;
+    state.openedH = size.h;
+    state.openedUs = sdlhost::MonotonicUs();
     SDL_SetWindowMinimumSize(state.window.get(), kMinWidth, kMinHeight);
+    sdlhost::SetWindowIcon(state.window.get());
+    // Full screen as Alt+Enter gives it, with or without a window manager.
+    if (settings.fullscreen) SetFullScreen(true);
 
+    sdlhost::SetScaling(sdlhost::ScalingOf(settings.scaling));
     if (!sdlhost::StartPresenting(state.window.get(), path)) NoDisplay("cannot draw in the window");
     sdlhost::OpenAudio();
 }

@@ -1,0 +1,16 @@
+# Writes OUT, a C++ file holding the program's icon PNGs (drawn at build time by brikdata icons)
+# as byte arrays, so that the window can show its icon wherever the program is run from.
+#   cmake -DOUT=file.cpp -DICON_DIR=dir -DSIZES="16;32;..." -P embed_icons.cmake
+set(text "// Generated at build time from the icons brikdata draws; not edited by hand.\n")
+string(APPEND text "#include \"frontend/sdl/sdl_icon.h\"\n\nnamespace sdlhost {\nnamespace {\n")
+set(table "")
+foreach(size ${SIZES})
+    file(READ "${ICON_DIR}/brikfall-${size}.png" hex HEX)
+    string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+    string(APPEND text "constexpr unsigned char kIcon${size}[] = {${bytes}};\n")
+    string(APPEND table "    {${size}, kIcon${size}, sizeof kIcon${size}},\n")
+endforeach()
+string(APPEND text "} // namespace\n\nconst std::vector<IconPng>& IconPngs() {\n")
+string(APPEND text "    static const std::vector<IconPng> icons{\n${table}    };\n    return icons;\n}\n\n")
+string(APPEND text "} // namespace sdlhost\n")
+file(WRITE "${OUT}" "${text}")

@@ -1,0 +1,58 @@
+// The window's settings menu: what each line shows, what each key does to it, and the setting it
+// writes. Plain logic without SDL (the window runs it and applies the changes to itself).
+#pragma once
+
+#include "frontend/sdl/layer.h"
+
+#include <optional>
+#include <string>
+
+namespace menu {
+
+enum class Item {
+    Volume,
+    Mute,
+    FullScreen,
+    Scaling,
+    Present,
+    Gamepad,
+    PauseUnfocused,
+    Folders,
+    Close
+};
+constexpr int kItems = 9;
+
+// The settings the menu shows and changes.
+struct Values {
+    int volume = 100;
+    bool mute = false;
+    bool fullscreen = false;
+    std::string scaling = "sharp"; // sharp, whole, stretch
+    std::string present = "auto";  // auto, gpu, surface
+    bool gamepad = true;
+    bool pauseUnfocused = true;
+    bool operator==(const Values&) const = default;
+};
+
+enum class Key { Up, Down, Left, Right, Enter, Back };
+
+struct State {
+    int selected = 0;
+    bool folders = false; // the page that says where the player's files are
+};
+
+// What a key did: a setting changed (to be applied and kept), or the menu closes.
+struct Effect {
+    std::optional<Item> changed;
+    bool close = false;
+};
+
+Effect Press(State& state, Values& values, Key key);
+// The settings.ini key an item writes; empty for the lines that write nothing.
+std::string SettingKey(Item item);
+// Keeps the item's value in the player's settings (port::Remember...).
+void Remember(Item item, const Values& values);
+// The menu as the layer draws it; foldersText is the folders page, one line a folder.
+layer::Menu View(const State& state, const Values& values, const std::vector<std::string>& folders);
+
+} // namespace menu
