@@ -1,5 +1,6 @@
 // brikfall-headless: runs the game on the emulated PC without a window, from a script.
 #include "frontend/headless/headless.h"
+#include "pc/pc_folders.h"
 #include "pc/replay/replay.h"
 #include "port/port_folders.h"
 #include "shell/main.h"
@@ -63,19 +64,20 @@ int Replay(const std::string& path, headless::Options options, const std::string
         return 2;
     }
     const std::vector<std::string> args = session.args;
-    std::vector<std::string> written;
-    for (const auto& [name, hash] : session.wrote) written.push_back(name);
     replay::StartPlayback(std::move(session), false);
     if (poke.size() == 3)
         replay::PokeVgaAt(poke[0], static_cast<std::size_t>(poke[1]),
                           static_cast<std::uint8_t>(poke[2]));
     headless::RunWithArgs(BrikfallMain, args);
-    // With --shots the files the session wrote are kept beside the final screen.
+    // With --shots the files the replayed session wrote are kept beside the final screen: only
+    // those, whatever names the recording carries.
     if (shots)
-        for (const std::string& name : written) {
+        for (const std::string& name : replay::Result().written) {
+            const std::string found = pcfile::FindInFolder(pcfile::PlayerDir(), name.c_str());
             std::error_code ec;
-            std::filesystem::copy_file(name, shotsDir + "/" + name,
-                                       std::filesystem::copy_options::overwrite_existing, ec);
+            if (!found.empty())
+                std::filesystem::copy_file(found, shotsDir + "/" + name,
+                                           std::filesystem::copy_options::overwrite_existing, ec);
         }
     replay::LeaveScratchFolder();
     const replay::Verdict& verdict = replay::Result();
