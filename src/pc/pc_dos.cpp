@@ -124,6 +124,7 @@ bool DosValidName(const char* name) {
 
 bool DosReplaceFile(const char* name, std::span<const std::uint8_t> bytes) {
     if (!SafeName(name)) return false;
+    replay::FileAboutToBeWritten(name);
     // Writes never touch the data folder: the player's folder gets its own copy.
     const bool ok = pcfile::ReplaceFile(WritePath(name), bytes);
     if (ok) replay::FileWritten(name, bytes);

@@ -4,7 +4,7 @@
 // at the same steps and so draws the same screens and writes the same files.
 //
 // The file is plain text, one record a line:
-//   brikfall-replay 1            version
+//   brikfall-replay 2            version (1: as 2, without found records)
 //   mouse present|null|iret|reset-fails
 //   arg HEX                      each word of the game's command line
 //   init NAME HEX | absent NAME  the player's files as the session found them
@@ -23,7 +23,10 @@
 //   end STEP STATUS              the program ended
 //   screen HASH                  the final screen
 //   wrote NAME HASH              the final contents of each file the session wrote
-//   read NAME HASH|-             each data file the game opened (- : it was not there)
+//   found NAME [HEX|-]           each other file the session wrote, as the session first met it
+//                                (- : it was not there)
+//   read NAME HASH|-             each data file the game opened, as the session first met it
+//                                (- : it was not there)
 //   list PATTERN HASH            each directory search (pattern in hex) and what it found
 // In the reads (s, c, f), N counts the reads of the same step before this one, so two reads in
 // one step stay apart. The data records come last because only the session knows what it read;
@@ -41,7 +44,10 @@
 
 namespace replay {
 
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
+// Version 1 noted the files the game read as they were at the end of the session, and not the
+// files it wrote as they were before: its recordings still play where that makes no difference.
+constexpr int kOldestVersion = 1;
 
 // ---- A recording read back ------------------------------------------------------------------
 
@@ -68,7 +74,10 @@ struct Session {
     std::vector<DataRecord> data;
     machine::MouseSetup mouse = machine::MouseSetup::Present;
     std::vector<std::string> args;
-    std::vector<PlayerFile> files;
+    std::vector<PlayerFile> files; // the player's files (scores, keys) as the session found them
+    // The other files the session wrote, as it first met them: the replay starts from these.
+    std::vector<PlayerFile> found;
+    int version = kVersion;         // of the recording read
     std::vector<Line> lines;        // in file order
     std::vector<std::string> names; // of the w lines
     std::uint64_t endStep = 0;
@@ -149,6 +158,8 @@ void ClockTimeRead(std::uint32_t& seconds, std::uint16_t& milliseconds);
 std::uint32_t FreeMemoryRead(std::uint32_t live);
 void FileWritten(const char* name, std::span<const std::uint8_t> bytes);
 void FileOpenedForReading(const char* name);
+// The game is about to write the file: recording notes what it held first.
+void FileAboutToBeWritten(const char* name);
 void DirectoryListed(const char* pattern, const std::vector<std::string>& names);
 // The session is being ended from outside (a quit request); status is the program's.
 void EndedFromOutside(int status);

@@ -249,12 +249,15 @@ std::string Unreadable(const std::string& raw) {
     return "cannot read '" + Echo(raw) + "'";
 }
 
-std::string ReadVersion(const std::vector<std::string>& w) {
+std::string ReadVersion(Reader& r, const std::vector<std::string>& w) {
     if (w.size() != 2 || w[0] != "brikfall-replay") return "not a brikfall replay";
-    if (w[1] != std::to_string(kVersion))
-        return "replay version " + Echo(w[1]) + "; this build plays version " +
-               std::to_string(kVersion);
-    return {};
+    for (int v = kOldestVersion; v <= kVersion; ++v)
+        if (w[1] == std::to_string(v)) {
+            r.s.version = v;
+            return {};
+        }
+    return "replay version " + Echo(w[1]) + "; this build plays versions " +
+           std::to_string(kOldestVersion) + " to " + std::to_string(kVersion);
 }
 
 // The header carries only the player's own files (the scores and the keys).
@@ -309,6 +312,18 @@ std::string ReadTrailer(Reader& r, const std::vector<std::string>& w, const std:
         if (!GameFileName(w[1]) || !HexNumber(w[2], h)) return "garbled file record";
         if (r.written.count(Upper(w[1])) == 0) return "the session never wrote " + w[1];
         s.wrote.emplace_back(w[1], h);
+    } else if (k == "found" && (w.size() == 2 || w.size() == 3) && r.sawScreen && s.version >= 2) {
+        // Only a file the session wrote, and not the player's (the header carries those).
+        std::string bytes;
+        if (!GameFileName(w[1]) || IsPlayerFile(Upper(w[1]))) return "garbled file record";
+        if (r.written.count(Upper(w[1])) == 0) return "the session never wrote " + w[1];
+        if (w.size() == 2 || w[2] == "-") {
+            s.found.push_back(
+                {w[1], w.size() == 2 ? std::optional<std::string>("") : std::nullopt});
+        } else {
+            if (!HexBytes(w[2], bytes)) return "garbled file contents";
+            s.found.push_back({w[1], bytes});
+        }
     } else if (k == "read" && w.size() == 3 && r.sawScreen) {
         std::uint64_t h = 0;
         if (!GameFileName(w[1]) || (w[2] != "-" && !HexNumber(w[2], h)))
@@ -413,7 +428,7 @@ bool ReadSession(std::istream& in, Session& s, std::string& error) {
         const std::vector<std::string> w = Words(raw);
         std::string problem;
         if (r.lineNo == 1)
-            problem = ReadVersion(w);
+            problem = ReadVersion(r, w);
         else if (w.empty())
             problem = "empty line";
         else if (r.part == Part::Header)

@@ -134,11 +134,17 @@ void FileWritten(const char* name, std::span<const std::uint8_t> bytes) {
 void FileOpenedForReading(const char* name) {
     if (gReplay.mode != Mode::Record || name == nullptr) return;
     const std::string upper = Upper(name);
-    if (IsPlayerFile(upper) || upper.size() > kMaxFileName ||
-        upper.find_first_of(" /\\") != std::string::npos)
-        return;
+    if (IsPlayerFile(upper) || !GameFileName(upper)) return;
+    if (gReplay.rec.meeting) return;
+    RecordMeet(upper);
     std::vector<std::string>& read = gReplay.rec.read;
     if (std::find(read.begin(), read.end(), upper) == read.end()) read.push_back(upper);
+}
+
+void FileAboutToBeWritten(const char* name) {
+    if (gReplay.mode != Mode::Record || name == nullptr) return;
+    const std::string upper = Upper(name);
+    if (!IsPlayerFile(upper) && GameFileName(upper)) RecordMeet(upper);
 }
 
 void DirectoryListed(const char* pattern, const std::vector<std::string>& names) {

@@ -65,6 +65,16 @@ bool EnterScratchFolder(const Session& session, std::string& error) {
     }
     for (const PlayerFile& f : session.files)
         if (f.bytes) put(f.name, *f.bytes);
+    // The files the session wrote, as it found them: the replay's own writes then meet what the
+    // recorded session met (a save asks before replacing a set).
+    for (const PlayerFile& f : session.found) {
+        if (f.bytes) {
+            put(f.name, *f.bytes);
+        } else {
+            fs::remove(fs::path(templ) / f.name, ec);
+            ec.clear();
+        }
+    }
     if (!ok || ::chdir(templ.c_str()) != 0) {
         fs::remove_all(templ, ec);
         error = "cannot fill the temporary folder " + templ;
