@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -229,6 +230,60 @@ TEST(ReplayHostile, EditedRecordingsAreRefusedOrDivergeAndStayInTheirScratchCopy
             EXPECT_TRUE(Names(shots).empty());
         }
     }
+}
+
+TEST(ReplayHostile, ScratchCopiesGoWithTheirProcess) {
+    // A long replay: ten thousand seconds of the title screen (millions of steps).
+    const HeadlessResult recorded = RunHeadless("wait 3000000\n", {"--record", "idle.rec"});
+    ASSERT_EQ(recorded.status, 124) << recorded.output;
+    const std::string recording = recorded.dir + "/idle.rec";
+    const std::string tmp = MakeTempDir();
+    const std::string dir = MakeDataDir();
+    // Copies left by a process that is gone, by one still running, and one without an owner
+    // (an older build's, or one being made): only the first is stale.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const auto copy = [&](const std::string& name, long owner) {
+        fs::create_directories(tmp + "/" + name);
+        WriteFile(tmp + "/" + name + "/EASY.ZNE", "x");
+        if (owner != 0) WriteFile(tmp + "/" + name + "/.owner", std::to_string(owner) + "\n");
+    };
+    copy("brikfall-replay-gone00", gone);
+    copy("brikfall-replay-alive0", ::getpid());
+    copy("brikfall-replay-noownr", 0);
+    const std::set<std::string> others{"brikfall-replay-alive0", "brikfall-replay-noownr"};
+
+    const std::string out = MakeTempDir() + "/output";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        ::setenv("BRIKFALL_DATA", ".", 1);
+        ::execl(BRIKFALL_HEADLESS, BRIKFALL_HEADLESS, "--replay", recording.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    // Its own copy appears; the signal comes while it plays.
+    bool playing = false;
+    for (int i = 0; i < 20000 && !playing; ++i) {
+        for (const std::string& n : Names(tmp))
+            if (n.rfind("brikfall-replay-", 0) == 0 && others.count(n) == 0 &&
+                n != "brikfall-replay-gone00")
+                playing = fs::exists(tmp + "/" + n + "/.owner");
+        if (!playing) ::usleep(1000);
+    }
+    EXPECT_TRUE(playing);
+    ::kill(pid, SIGTERM);
+    int raw = 0;
+    ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGTERM) << raw << " " << ReadFile(out);
+    EXPECT_EQ(Names(tmp), others);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "port/port_folders.h"
 #include "shell/main.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +43,11 @@ void WriteSoundLog(const std::string& path) {
     for (const auto& [ms, hz] : headless::SoundLog()) out << ms << ' ' << hz << '\n';
 }
 
+// SIGTERM and SIGINT end a replay at its next step, so that its scratch copy is removed.
+void StopReplay(int signal) {
+    replay::StopBySignal(signal);
+}
+
 // Plays a recording as fast as the machine allows: "replay matched" (0), where it diverged (1),
 // or a refused file (2).
 int Replay(const std::string& path, headless::Options options, const std::string& soundLog,
@@ -59,6 +65,11 @@ int Replay(const std::string& path, headless::Options options, const std::string
     options.maxMs = ~0ULL / 1000;
     options.script.clear();
     headless::Configure(options);
+    struct sigaction stop {};
+    stop.sa_handler = StopReplay;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
     if (!replay::EnterCheckedScratchFolder(session, path, error)) {
         std::fprintf(stderr, "brikfall-headless: %s\n", error.c_str());
         return 2;
@@ -80,6 +91,11 @@ int Replay(const std::string& path, headless::Options options, const std::string
                                            std::filesystem::copy_options::overwrite_existing, ec);
         }
     replay::LeaveScratchFolder();
+    if (const int signal = replay::StoppedBySignal(); signal != 0) {
+        // Ended as the signal would have ended it, once the copy is gone.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
     const replay::Verdict& verdict = replay::Result();
     std::printf("%s\n", verdict.message.c_str());
     std::fflush(stdout);
@@ -146,6 +162,7 @@ int main(int argc, char* argv[]) {
             return Usage();
         }
     }
+    replay::RemoveStaleScratchFolders();
     // The same folders as the window program, so an installed runner plays an installed game.
     port::DecideFolders();
     if (where) {

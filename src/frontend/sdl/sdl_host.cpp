@@ -24,9 +24,16 @@ timespec ToTimespec(std::uint64_t us) {
 std::uint64_t gMachineBase = 0, gRealBase = 0;
 int gSpeed = 1;
 
+// Whether the program's window was open when the machine shut down.
+bool gWindowWasOpen = false;
+
 } // namespace
 
 namespace sdlhost {
+
+bool WindowWasOpen() {
+    return gWindowWasOpen;
+}
 
 std::uint64_t MachineUs() {
     return gMachineBase + (MonotonicUs() - gRealBase) * static_cast<std::uint64_t>(gSpeed);
@@ -91,6 +98,7 @@ void SleepUntil(std::uint64_t machineDeadlineUs, machine::WaitKind) {
 }
 
 void Shutdown() {
+    if (sdlhost::WindowOpen()) gWindowWasOpen = true;
     sdlhost::PadStop();
     sdlhost::CloseAudio();
     sdlhost::CloseVideo();

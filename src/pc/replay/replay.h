@@ -103,6 +103,9 @@ bool CheckData(const Session& session, std::string& error);
 // cannot be created; recording then goes to the others.
 bool StartRecording(const std::vector<std::string>& paths, const std::vector<std::string>& args,
                     std::string& error);
+// Whether the last recording ended with its trailer and every file of it was written and closed
+// without an error (a recording cut by a crash or a full disk is not whole).
+bool RecordingWhole();
 
 // ---- Playback -------------------------------------------------------------------------------
 
@@ -112,6 +115,9 @@ bool StartRecording(const std::vector<std::string>& paths, const std::vector<std
 bool EnterScratchFolder(const Session& session, std::string& error);
 // Back to the directory before, removing the temporary folder.
 void LeaveScratchFolder();
+// Removes the scratch folders (brikfall-replay-*) of this user that processes no longer running
+// left in the temporary folder (a replay killed outright). What both programs do at start.
+void RemoveStaleScratchFolders();
 // EnterScratchFolder, then CheckData there (error then starts with the recording's path); on a
 // refusal the folder is left again. What both front-ends do before playing a recording.
 bool EnterCheckedScratchFolder(const Session& session, const std::string& path, std::string& error);
@@ -124,6 +130,11 @@ bool Playing();
 bool InputBlocked();
 // The player stopped the playback (Esc in the window).
 void StopByPlayer();
+// A signal asks the playback to stop: safe to call in a signal handler. The playback ends at its
+// next step (the program ends with status 128 + signal), so the scratch folder can be left.
+void StopBySignal(int signal);
+// The signal that stopped the playback, or 0.
+int StoppedBySignal();
 
 struct Verdict {
     bool matched = false;

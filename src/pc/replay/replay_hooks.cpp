@@ -19,11 +19,7 @@ void StepBegin() {
     if (gReplay.mode == Mode::Off) return;
     ++gReplay.step;
     gReplay.reads = 0;
-    if (gReplay.mode == Mode::Record) return;
-    const std::uint64_t end = gReplay.play.session.endStep;
-    if (gReplay.step > end)
-        Diverge("the game goes on past the end of the recording (step " + std::to_string(end) +
-                ")");
+    if (gReplay.mode == Mode::Play) PlayStepBegin();
 }
 
 void StepEnd() {

@@ -15,9 +15,15 @@ using namespace format;
 
 namespace {
 
-void CloseRecording() {
-    for (std::FILE* f : gReplay.rec.out) std::fclose(f);
+// True when every file was written and closed without an error.
+bool CloseRecording() {
+    bool ok = true;
+    for (std::FILE* f : gReplay.rec.out) {
+        ok = ok && std::ferror(f) == 0;
+        ok = std::fclose(f) == 0 && ok;
+    }
     gReplay.rec.out.clear();
+    return ok;
 }
 
 // Input and outside ends carry the host time, for playback at the recorded pace. Within a tenth
@@ -112,7 +118,11 @@ void RecordEnd(int status) {
     for (const auto& [pattern, h] : rec.lists)
         tail += "list " + Hex(pattern) + " " + Hash16(h) + "\n";
     RecordWrite(tail);
-    CloseRecording();
+    gReplay.rec.whole = CloseRecording();
+}
+
+bool RecordingWhole() {
+    return gReplay.rec.whole;
 }
 
 bool StartRecording(const std::vector<std::string>& paths, const std::vector<std::string>& args,

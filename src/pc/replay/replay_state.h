@@ -34,6 +34,7 @@ struct Recorder {
     static constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
 
     std::vector<std::FILE*> out;  // the recording files, open for writing (closed at the end)
+    bool whole = false;           // the trailer was written and every file closed cleanly
     std::uint64_t startUs = 0;    // host time (us) of the start; "t" lines count from it
     std::uint64_t lastMs = kNone; // ms since the start of the last "t" line (kNone: none yet)
     std::optional<std::uint32_t> seconds;                         // last "s" value
@@ -119,6 +120,8 @@ void ApplyDueLines(bool readsOnly);
 bool StepHasInput();
 // The time of the current step's input: the latest t at or before it (ms since the start).
 std::uint64_t StepTimeMs();
+// The start of a step during playback: a stop asked by a signal, the end of the recording.
+void PlayStepBegin();
 // The end of a step during playback: input, the test poke, an outside end, the screen check.
 void PlayStepEnd();
 // The game wrote a file during playback: it must be the recording's next write.
