@@ -212,9 +212,11 @@ bool SearchPattern(const std::string& pattern) {
     });
 }
 
-std::vector<std::string> Words(const std::string& line) {
-    std::vector<std::string> w;
+// The line's words into w (reused from line to line: a file of many short lines costs no
+// allocation per line).
+void Words(const std::string& line, std::vector<std::string>& w) {
     const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    std::size_t n = 0;
     for (std::size_t i = 0; i < line.size();) {
         if (space(line[i])) {
             ++i;
@@ -222,10 +224,14 @@ std::vector<std::string> Words(const std::string& line) {
         }
         std::size_t end = i;
         while (end < line.size() && !space(line[end])) ++end;
-        w.emplace_back(line, i, end - i);
+        if (n < w.size())
+            w[n].assign(line, i, end - i);
+        else
+            w.emplace_back(line, i, end - i);
+        ++n;
         i = end;
     }
-    return w;
+    w.resize(n);
 }
 
 // ---- The parts of a recording ---------------------------------------------------------------
@@ -418,6 +424,7 @@ bool ReadSession(std::istream& in, Session& s, std::string& error) {
         return false;
     };
     std::string raw;
+    std::vector<std::string> w;
     while (true) {
         raw.clear();
         if (!std::getline(in, raw)) break;
@@ -425,7 +432,7 @@ bool ReadSession(std::istream& in, Session& s, std::string& error) {
         if (in.eof()) return fail("cut short (no end of line)");
         if (static_cast<std::size_t>(r.lineNo) > kMaxLines) return fail("too long for a recording");
         if (raw.size() > kMaxLine) return fail("line too long");
-        const std::vector<std::string> w = Words(raw);
+        Words(raw, w);
         std::string problem;
         if (r.lineNo == 1)
             problem = ReadVersion(r, w);
