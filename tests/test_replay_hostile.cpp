@@ -61,6 +61,14 @@ long OwnRssKb() {
     return 0;
 }
 
+// AddressSanitizer's shadow memory and quarantine multiply what a program holds: memory is
+// bounded only where it is the program's own.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
 struct Measured {
     int status = -1;
     std::string output; // standard output and error together
@@ -220,7 +228,7 @@ TEST(ReplayHostile, EditedRecordingsAreRefusedOrDivergeAndStayInTheirScratchCopy
         // Every message is one short line.
         std::istringstream out(run.output);
         for (std::string l; std::getline(out, l);) EXPECT_LT(l.size(), 300u) << l;
-        EXPECT_LT(run.maxRssKb, run.baseKb + 48 * 1024);
+        if (kMemoryMeasured) EXPECT_LT(run.maxRssKb, run.baseKb + 48 * 1024);
         // Nothing written but the scratch copy, and that is gone.
         EXPECT_EQ(Names(dir), before);
         EXPECT_TRUE(Names(tmp).empty());
