@@ -228,7 +228,9 @@ TEST(ReplayHostile, EditedRecordingsAreRefusedOrDivergeAndStayInTheirScratchCopy
         // Every message is one short line.
         std::istringstream out(run.output);
         for (std::string l; std::getline(out, l);) EXPECT_LT(l.size(), 300u) << l;
-        if (kMemoryMeasured) EXPECT_LT(run.maxRssKb, run.baseKb + 48 * 1024);
+        if (kMemoryMeasured) {
+            EXPECT_LT(run.maxRssKb, run.baseKb + 48 * 1024);
+        }
         // Nothing written but the scratch copy, and that is gone.
         EXPECT_EQ(Names(dir), before);
         EXPECT_TRUE(Names(tmp).empty());
