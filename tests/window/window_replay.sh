@@ -51,8 +51,12 @@ for f in $sessions; do
     out=$(cd "$data" && "$headless" --replay "$work/player/recordings/$f" | tail -n 1)
     [ "$out" = "replay matched" ] || { echo "$f: $out"; exit 1; }
 done
-newest=$(ls -t "$work/player/recordings/" | head -n 1)
-[ "$work/player/last-session.rec" -ef "$work/player/recordings/$newest" ] ||
+# last-session.rec is one of them, and no recording ended after it (two may end in one tick).
+linked=""
+for f in $sessions; do
+    [ "$work/player/last-session.rec" -ef "$work/player/recordings/$f" ] && linked=$f
+done
+[ -n "$linked" ] && [ -z "$(find "$work/player/recordings" -type f -newer "$work/player/last-session.rec")" ] ||
     { echo "last-session.rec is not the newest recording"; ls -lit --time-style=full-iso "$work/player/recordings/" "$work/player/"; exit 1; }
 # What ends before the game leaves the recordings alone; each start removes the scratch copies
 # of replays that are gone (and only those).
