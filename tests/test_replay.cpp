@@ -69,7 +69,7 @@ TEST(Replay, RecordedSessionMatchesAndLeavesThePlayersFolderAlone) {
         RunHeadless(ScriptText("keys_redefine.txt"), {"--record", "keys.rec"});
     ASSERT_EQ(recorded.status, 0) << recorded.output;
     const std::string recording = ReadFile(recorded.dir + "/keys.rec");
-    ASSERT_EQ(recording.rfind("brikfall-replay 1\n", 0), 0u);
+    ASSERT_EQ(recording.rfind("brikfall-replay 2\n", 0), 0u);
 
     // The player's folder holds other keys and scores than the recorded session found.
     const std::string dir = MakeDataDir();
@@ -102,6 +102,61 @@ TEST(Replay, ClocksAndMouseOfARecordedDesignSessionReplay) {
     const HeadlessResult replayed = Replay(recording);
     EXPECT_EQ(replayed.status, 0) << replayed.output;
     EXPECT_NE(replayed.output.find("replay matched"), std::string::npos) << replayed.output;
+}
+
+// The designer's save as zones_save.txt makes it, under the name typed; over an existing set the
+// game asks whether to replace it, and Y does.
+std::string SaveScript(const std::string& typed, bool replaces) {
+    std::string script = ScriptText("zones_save.txt");
+    const std::string name = "type a1\n";
+    script.replace(script.find(name), name.size(), "type " + typed + "\n");
+    if (replaces) {
+        const std::string enter = "key Enter\nidle\n";
+        script.insert(script.find(enter) + enter.size(), "key y\nidle\n");
+    }
+    return script;
+}
+
+TEST(Replay, DesignerSessionsThatSaveASetReplayInAFreshCopyAndInTheirOwnFolder) {
+    const std::string easy = ReadFile(std::string(BRIKFALL_DATA_DIR) + "/EASY.ZNE");
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::string file;
+        std::string before; // the file's contents in the starting folder ("" for none)
+    };
+    const Case cases[] = {
+        {"a new set", "a1", "A1.ZNE", ""},
+        {"a set replaced", "a1", "A1.ZNE", easy},
+        {"over a shipped name", "easy", "EASY.ZNE", easy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto prepare = [&](const std::string& dir) {
+            if (!c.before.empty()) WriteFile(dir + "/" + c.file, c.before);
+        };
+        const std::string own = MakeDataDir();
+        const std::string fresh = MakeDataDir();
+        prepare(own);
+        prepare(fresh);
+        const std::string recording = MakeTempDir() + "/save.rec";
+        const HeadlessResult session =
+            RunScriptIn(own, SaveScript(c.typed, !c.before.empty()), {"--record", recording});
+        ASSERT_EQ(session.status, 0) << session.output;
+        const std::string saved = ReadFile(own + "/" + c.file);
+        ASSERT_FALSE(saved.empty());
+        ASSERT_NE(saved, c.before);
+        for (const std::string& dir : {fresh, own}) {
+            SCOPED_TRACE(dir == own ? "in its own folder" : "in a fresh copy");
+            const HeadlessResult replayed = RunHeadlessIn(dir, {"--replay", recording});
+            EXPECT_EQ(replayed.status, 0) << replayed.output;
+            EXPECT_NE(replayed.output.find("\nreplay matched\n"), std::string::npos)
+                << replayed.output;
+        }
+        // Neither replay touched the folders.
+        EXPECT_EQ(ReadFile(own + "/" + c.file), saved);
+        EXPECT_EQ(ReadFile(fresh + "/" + c.file), c.before);
+    }
 }
 
 TEST(Replay, ChangedBehaviourIsReportedAtTheStepWhereItShows) {
@@ -182,8 +237,8 @@ TEST(Replay, BadRecordingsAreRefusedWithTheirLine) {
     const Case cases[] = {
         {"empty", "", "line 1: empty file, not a replay"},
         {"not a replay", "hello\n", "line 1: not a brikfall replay"},
-        {"other version", replaced(0, "brikfall-replay 2"),
-         "line 1: replay version 2; this build plays version 1"},
+        {"other version", replaced(0, "brikfall-replay 3"),
+         "line 1: replay version 3; this build plays versions 1 to 2"},
         {"other data", replaced(read, "read BRIKFALL.PAL 0123456789abcdef"),
          "line " + std::to_string(read + 1) +
              ": recorded with other game data (BRIKFALL.PAL differs)"},

@@ -1,9 +1,11 @@
 // brikfall-headless: runs the game on the emulated PC without a window, from a script.
 #include "frontend/headless/headless.h"
+#include "pc/pc_folders.h"
 #include "pc/replay/replay.h"
 #include "port/port_folders.h"
 #include "shell/main.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +43,11 @@ void WriteSoundLog(const std::string& path) {
     for (const auto& [ms, hz] : headless::SoundLog()) out << ms << ' ' << hz << '\n';
 }
 
+// SIGTERM and SIGINT end a replay at its next step, so that its scratch copy is removed.
+void StopReplay(int signal) {
+    replay::StopBySignal(signal);
+}
+
 // Plays a recording as fast as the machine allows: "replay matched" (0), where it diverged (1),
 // or a refused file (2).
 int Replay(const std::string& path, headless::Options options, const std::string& soundLog,
@@ -58,26 +65,37 @@ int Replay(const std::string& path, headless::Options options, const std::string
     options.maxMs = ~0ULL / 1000;
     options.script.clear();
     headless::Configure(options);
+    struct sigaction stop {};
+    stop.sa_handler = StopReplay;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
     if (!replay::EnterCheckedScratchFolder(session, path, error)) {
         std::fprintf(stderr, "brikfall-headless: %s\n", error.c_str());
         return 2;
     }
     const std::vector<std::string> args = session.args;
-    std::vector<std::string> written;
-    for (const auto& [name, hash] : session.wrote) written.push_back(name);
     replay::StartPlayback(std::move(session), false);
     if (poke.size() == 3)
         replay::PokeVgaAt(poke[0], static_cast<std::size_t>(poke[1]),
                           static_cast<std::uint8_t>(poke[2]));
     headless::RunWithArgs(BrikfallMain, args);
-    // With --shots the files the session wrote are kept beside the final screen.
+    // With --shots the files the replayed session wrote are kept beside the final screen: only
+    // those, whatever names the recording carries.
     if (shots)
-        for (const std::string& name : written) {
+        for (const std::string& name : replay::Result().written) {
+            const std::string found = pcfile::FindInFolder(pcfile::PlayerDir(), name.c_str());
             std::error_code ec;
-            std::filesystem::copy_file(name, shotsDir + "/" + name,
-                                       std::filesystem::copy_options::overwrite_existing, ec);
+            if (!found.empty())
+                std::filesystem::copy_file(found, shotsDir + "/" + name,
+                                           std::filesystem::copy_options::overwrite_existing, ec);
         }
     replay::LeaveScratchFolder();
+    if (const int signal = replay::StoppedBySignal(); signal != 0) {
+        // Ended as the signal would have ended it, once the copy is gone.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
     const replay::Verdict& verdict = replay::Result();
     std::printf("%s\n", verdict.message.c_str());
     std::fflush(stdout);
@@ -144,6 +162,7 @@ int main(int argc, char* argv[]) {
             return Usage();
         }
     }
+    replay::RemoveStaleScratchFolders();
     // The same folders as the window program, so an installed runner plays an installed game.
     port::DecideFolders();
     if (where) {

@@ -29,9 +29,16 @@ int gSpeed = 1;
 bool gFrozen = false;
 std::uint64_t gFrozenUs = 0, gFrozenRealUs = 0, gHeldUs = 0;
 
+// Whether the program's window was open when the machine shut down.
+bool gWindowWasOpen = false;
+
 } // namespace
 
 namespace sdlhost {
+
+bool WindowWasOpen() {
+    return gWindowWasOpen;
+}
 
 std::uint64_t MachineUs() {
     if (gFrozen) return gFrozenUs;
@@ -118,6 +125,7 @@ void SleepUntil(std::uint64_t machineDeadlineUs, machine::WaitKind) {
 }
 
 void Shutdown() {
+    if (sdlhost::WindowOpen()) gWindowWasOpen = true;
     sdlhost::PadStop();
     sdlhost::CloseAudio();
     sdlhost::CloseVideo();

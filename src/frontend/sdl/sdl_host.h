@@ -40,6 +40,8 @@ void InstallSignalHandlers();
 // The program only prints a report: with no display it goes on without a window (and sound).
 void AllowWithoutDisplay();
 bool WindowOpen();
+// Whether the window was open when the program ended (a session that showed the game).
+bool WindowWasOpen();
 void ToggleFullScreen();
 // The host pointer's window position to the screen pixel under it, clamped to the picture.
 void WindowToScreen(int windowX, int windowY, int& screenX, int& screenY);

@@ -4,6 +4,7 @@
 #include "pc/replay/replay.h"
 #include "port/port_folders.h"
 #include "port/port_options.h"
+#include "port/port_recordings.h"
 #include "port/port_settings.h"
 #include "shell/main.h"
 
@@ -20,7 +21,7 @@ constexpr std::array kOptions{
     port::OptionSpec{"--help", "", "show the game's syntax, then these options"},
     port::OptionSpec{"--version", "", "show the version banner, as -v does"},
     port::OptionSpec{"--where", "", "show the player's folder and the data folder"},
-    port::OptionSpec{"--record", "FILE", "record the session into FILE"},
+    port::OptionSpec{"--record", "FILE", "record into FILE too (games are kept in recordings/)"},
     port::OptionSpec{"--replay", "FILE", "play a recorded session (Esc ends it, Tab: 8x faster)"},
     port::OptionSpec{"--fullscreen", "", "start in full screen (this run only)"},
     port::OptionSpec{"--window", "WxH", "start with a window of this size (this run only)"},
@@ -42,9 +43,6 @@ constexpr const char* kExitStatusHelp =
     "be read or written, 2 for a bad option or recording, 130 after SIGINT, 143 after\n"
     "SIGTERM. Closing or a signal while a new record's name is typed saves the record\n"
     "first, under the name as typed, as Esc does there.\n";
-
-// Every session in the window is recorded here, for a bug report.
-constexpr const char* kLastSession = "last-session.rec";
 
 int RunGame(std::vector<std::string> words) {
     std::vector<char*> argv = port::GameArgv(words);
@@ -107,6 +105,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "brikfall: %s\n", args.error.c_str());
         return 2;
     }
+    replay::RemoveStaleScratchFolders();
     port::SettingsOverride overrides;
     if (!ReadOverrides(args, overrides)) return 2;
     port::DecideFolders();
@@ -137,16 +136,26 @@ int main(int argc, char* argv[]) {
         }
         return Replay(r->value, args.game[0]);
     }
-    std::vector<std::string> paths{pcfile::PlayerDir() + "/" + kLastSession};
+    // Every session of the game in the window gets a recording of its own, for a bug report;
+    // -v, -h, -s (and --help, --version) end before the game and are not recorded.
+    std::string error, own;
+    std::vector<std::string> paths;
+    if (args.game.size() == 1) own = port::NewSessionRecording(pcfile::PlayerDir(), error);
+    if (!own.empty()) paths.push_back(own);
     if (const port::PortOption* r = port::FindOption(args, "--record")) paths.push_back(r->value);
-    std::string error;
     const bool recorded =
+        !paths.empty() &&
         replay::StartRecording(paths, {args.game.begin() + 1, args.game.end()}, error);
     if (!error.empty()) std::fprintf(stderr, "brikfall: %s\n", error.c_str());
     // The recording the player asked for is named on the screen when the window opens.
     if (port::FindOption(args, "--record") && recorded)
         sdlhost::ShowMessage("Recording: " + sdlhost::HomeShort(paths.back()));
     const int status = RunGame(args.game);
+    // A session that never showed the window (no display) is not one to keep.
+    if (!own.empty() && !sdlhost::WindowWasOpen())
+        std::remove(own.c_str());
+    else if (!own.empty() && replay::RecordingWhole())
+        port::KeepSessionRecording(pcfile::PlayerDir(), own);
     if (help)
         std::printf("\nThe port's own options:\n%s\nEnvironment:\n%s%s",
                     port::OptionsHelp(kOptions).c_str(),

@@ -4,7 +4,7 @@
 // at the same steps and so draws the same screens and writes the same files.
 //
 // The file is plain text, one record a line:
-//   brikfall-replay 1            version
+//   brikfall-replay 2            version (1: as 2, without found records)
 //   mouse present|null|iret|reset-fails
 //   arg HEX                      each word of the game's command line
 //   init NAME HEX | absent NAME  the player's files as the session found them
@@ -23,7 +23,10 @@
 //   end STEP STATUS              the program ended
 //   screen HASH                  the final screen
 //   wrote NAME HASH              the final contents of each file the session wrote
-//   read NAME HASH|-             each data file the game opened (- : it was not there)
+//   found NAME [HEX|-]           each other file the session wrote, as the session first met it
+//                                (- : it was not there)
+//   read NAME HASH|-             each data file the game opened, as the session first met it
+//                                (- : it was not there)
 //   list PATTERN HASH            each directory search (pattern in hex) and what it found
 // In the reads (s, c, f), N counts the reads of the same step before this one, so two reads in
 // one step stay apart. The data records come last because only the session knows what it read;
@@ -41,16 +44,18 @@
 
 namespace replay {
 
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
+// Version 1 noted the files the game read as they were at the end of the session, and not the
+// files it wrote as they were before: its recordings still play where that makes no difference.
+constexpr int kOldestVersion = 1;
 
 // ---- A recording read back ------------------------------------------------------------------
 
 struct Line {
-    char kind = 0; // t k m b s c f v w q
-    std::uint64_t step = 0;
+    char kind = 0;         // t k m b s c f v w q
     std::uint32_t sub = 0; // N of the reads
-    std::uint64_t a = 0, b = 0;
-    std::string name; // w
+    std::uint64_t step = 0;
+    std::uint64_t a = 0, b = 0; // for w: a is the index of the name in Session::names
 };
 
 struct PlayerFile {
@@ -69,8 +74,12 @@ struct Session {
     std::vector<DataRecord> data;
     machine::MouseSetup mouse = machine::MouseSetup::Present;
     std::vector<std::string> args;
-    std::vector<PlayerFile> files;
-    std::vector<Line> lines; // in file order
+    std::vector<PlayerFile> files; // the player's files (scores, keys) as the session found them
+    // The other files the session wrote, as it first met them: the replay starts from these.
+    std::vector<PlayerFile> found;
+    int version = kVersion;         // of the recording read
+    std::vector<Line> lines;        // in file order
+    std::vector<std::string> names; // of the w lines
     std::uint64_t endStep = 0;
     int endStatus = 0;
     std::uint64_t screen = 0;
@@ -94,6 +103,9 @@ bool CheckData(const Session& session, std::string& error);
 // cannot be created; recording then goes to the others.
 bool StartRecording(const std::vector<std::string>& paths, const std::vector<std::string>& args,
                     std::string& error);
+// Whether the last recording ended with its trailer and every file of it was written and closed
+// without an error (a recording cut by a crash or a full disk is not whole).
+bool RecordingWhole();
 
 // ---- Playback -------------------------------------------------------------------------------
 
@@ -103,6 +115,9 @@ bool StartRecording(const std::vector<std::string>& paths, const std::vector<std
 bool EnterScratchFolder(const Session& session, std::string& error);
 // Back to the directory before, removing the temporary folder.
 void LeaveScratchFolder();
+// Removes the scratch folders (brikfall-replay-*) of this user that processes no longer running
+// left in the temporary folder (a replay killed outright). What both programs do at start.
+void RemoveStaleScratchFolders();
 // EnterScratchFolder, then CheckData there (error then starts with the recording's path); on a
 // refusal the folder is left again. What both front-ends do before playing a recording.
 bool EnterCheckedScratchFolder(const Session& session, const std::string& path, std::string& error);
@@ -115,11 +130,19 @@ bool Playing();
 bool InputBlocked();
 // The player stopped the playback (Esc in the window).
 void StopByPlayer();
+// A signal asks the playback to stop: safe to call in a signal handler. The playback ends at its
+// next step (the program ends with status 128 + signal), so the scratch folder can be left.
+void StopBySignal(int signal);
+// The signal that stopped the playback, or 0.
+int StoppedBySignal();
 
 struct Verdict {
     bool matched = false;
     bool stopped = false; // ended by the player before the end
     std::string message;  // "replay matched" or where and how it diverged
+    // The files the replayed session itself wrote (upper case, first write first): what may
+    // leave the scratch folder, never a name the recording only claims.
+    std::vector<std::string> written;
 };
 const Verdict& Result();
 
@@ -146,6 +169,8 @@ void ClockTimeRead(std::uint32_t& seconds, std::uint16_t& milliseconds);
 std::uint32_t FreeMemoryRead(std::uint32_t live);
 void FileWritten(const char* name, std::span<const std::uint8_t> bytes);
 void FileOpenedForReading(const char* name);
+// The game is about to write the file: recording notes what it held first.
+void FileAboutToBeWritten(const char* name);
 void DirectoryListed(const char* pattern, const std::vector<std::string>& names);
 // The session is being ended from outside (a quit request); status is the program's.
 void EndedFromOutside(int status);

@@ -19,11 +19,7 @@ void StepBegin() {
     if (gReplay.mode == Mode::Off) return;
     ++gReplay.step;
     gReplay.reads = 0;
-    if (gReplay.mode == Mode::Record) return;
-    const std::uint64_t end = gReplay.play.session.endStep;
-    if (gReplay.step > end)
-        Diverge("the game goes on past the end of the recording (step " + std::to_string(end) +
-                ")");
+    if (gReplay.mode == Mode::Play) PlayStepBegin();
 }
 
 void StepEnd() {
@@ -125,17 +121,26 @@ void FileWritten(const char* name, std::span<const std::uint8_t> bytes) {
             written.push_back(upper);
         return;
     }
-    if (gReplay.mode == Mode::Play) PlayFileWritten(upper, h);
+    if (gReplay.mode != Mode::Play) return;
+    std::vector<std::string>& written = gReplay.verdict.written;
+    if (std::find(written.begin(), written.end(), upper) == written.end()) written.push_back(upper);
+    PlayFileWritten(upper, h);
 }
 
 void FileOpenedForReading(const char* name) {
     if (gReplay.mode != Mode::Record || name == nullptr) return;
     const std::string upper = Upper(name);
-    if (IsPlayerFile(upper) || upper.size() > kMaxFileName ||
-        upper.find_first_of(" /\\") != std::string::npos)
-        return;
+    if (IsPlayerFile(upper) || !GameFileName(upper)) return;
+    if (gReplay.rec.meeting) return;
+    RecordMeet(upper);
     std::vector<std::string>& read = gReplay.rec.read;
     if (std::find(read.begin(), read.end(), upper) == read.end()) read.push_back(upper);
+}
+
+void FileAboutToBeWritten(const char* name) {
+    if (gReplay.mode != Mode::Record || name == nullptr) return;
+    const std::string upper = Upper(name);
+    if (!IsPlayerFile(upper) && GameFileName(upper)) RecordMeet(upper);
 }
 
 void DirectoryListed(const char* pattern, const std::vector<std::string>& names) {

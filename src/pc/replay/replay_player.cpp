@@ -9,9 +9,13 @@
 #include "pc/replay/replay_state.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace replay {
@@ -21,6 +25,16 @@ using namespace format;
 namespace {
 
 namespace fs = std::filesystem;
+
+// The file in a scratch folder that names its owner's process id, so that a later start can
+// tell a folder left by a killed replay from one in use. Not a DOS name: the game never sees it.
+constexpr const char* kOwnerFile = ".owner";
+constexpr const char* kScratchPrefix = "brikfall-replay-";
+// A scratch folder without an owner (made by an older build, or killed before it was marked)
+// is left alone this long.
+constexpr auto kUnownedGrace = std::chrono::hours(24);
+
+volatile std::sig_atomic_t gStopSignal = 0;
 
 bool Before(const Line& l, std::uint64_t step, std::uint32_t sub) {
     return l.step < step || (l.step == step && l.sub <= sub);
@@ -52,7 +66,7 @@ bool EnterScratchFolder(const Session& session, std::string& error) {
         error = "cannot make a temporary folder";
         return false;
     }
-    bool ok = true;
+    bool ok = static_cast<bool>(std::ofstream(fs::path(templ) / kOwnerFile) << ::getpid() << '\n');
     auto put = [&](const std::string& name, const std::string& bytes) {
         std::ofstream out(fs::path(templ) / name, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -65,6 +79,16 @@ bool EnterScratchFolder(const Session& session, std::string& error) {
     }
     for (const PlayerFile& f : session.files)
         if (f.bytes) put(f.name, *f.bytes);
+    // The files the session wrote, as it found them: the replay's own writes then meet what the
+    // recorded session met (a save asks before replacing a set).
+    for (const PlayerFile& f : session.found) {
+        if (f.bytes) {
+            put(f.name, *f.bytes);
+        } else {
+            fs::remove(fs::path(templ) / f.name, ec);
+            ec.clear();
+        }
+    }
     if (!ok || ::chdir(templ.c_str()) != 0) {
         fs::remove_all(templ, ec);
         error = "cannot fill the temporary folder " + templ;
@@ -96,6 +120,32 @@ bool EnterCheckedScratchFolder(const Session& session, const std::string& path,
     return false;
 }
 
+void RemoveStaleScratchFolders() {
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) return;
+    for (fs::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path dir = it->path();
+        if (dir.filename().string().rfind(kScratchPrefix, 0) != 0) continue;
+        struct stat st {};
+        // Only this user's own folders, never a link to somewhere else.
+        if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+            continue;
+        std::ifstream owner(dir / kOwnerFile);
+        long pid = 0;
+        bool stale = false;
+        if (owner >> pid) {
+            stale = pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+        } else {
+            std::error_code tec;
+            const auto changed = fs::last_write_time(dir, tec);
+            stale = !tec && fs::file_time_type::clock::now() - changed > kUnownedGrace;
+        }
+        std::error_code rec;
+        if (stale) fs::remove_all(dir, rec);
+    }
+}
+
 // ---- Starting and stopping ------------------------------------------------------------------
 
 void StartPlayback(Session session, bool realSpeed) {
@@ -117,6 +167,14 @@ bool Playing() {
 
 bool InputBlocked() {
     return gReplay.mode == Mode::Play && !gReplay.play.applying;
+}
+
+void StopBySignal(int signal) {
+    gStopSignal = signal;
+}
+
+int StoppedBySignal() {
+    return static_cast<int>(gStopSignal);
 }
 
 void StopByPlayer() {
@@ -185,7 +243,7 @@ void ApplyDueLines(bool readsOnly) {
             break;
         case 'w':
             play.applying = false;
-            Diverge("the recording wrote " + l.name + " here; the replay did not");
+            Diverge("the recording wrote " + play.session.names[l.a] + " here; the replay did not");
         case 'q':
             play.outsideEnd = true;
             play.outsideStatus = static_cast<int>(l.a);
@@ -215,6 +273,21 @@ std::uint64_t StepTimeMs() {
     return ms;
 }
 
+void PlayStepBegin() {
+    if (gStopSignal != 0) {
+        Verdict& v = gReplay.verdict;
+        v.matched = false;
+        v.stopped = true;
+        v.message = "replay stopped by signal " + std::to_string(gStopSignal) + " at step " +
+                    std::to_string(gReplay.step);
+        throw machine::ProgramExit{128 + gStopSignal};
+    }
+    const std::uint64_t end = gReplay.play.session.endStep;
+    if (gReplay.step > end)
+        Diverge("the game goes on past the end of the recording (step " + std::to_string(end) +
+                ")");
+}
+
 void PlayStepEnd() {
     ApplyDueLines(false);
     gReplay.reads = 0;
@@ -235,7 +308,7 @@ void PlayFileWritten(const std::string& upper, std::uint64_t hash) {
     std::size_t i = gReplay.play.next;
     while (i < lines.size() && lines[i].step <= step && lines[i].kind != 'w') ++i;
     if (i >= lines.size() || lines[i].kind != 'w' || lines[i].step != step ||
-        lines[i].name != upper)
+        gReplay.play.session.names[lines[i].a] != upper)
         Diverge("the replay wrote " + upper + "; the recording did not");
     if (lines[i].b != hash) Diverge(upper + " differs from the recording");
     // Mark it written: the same line never matches twice.

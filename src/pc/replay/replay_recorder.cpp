@@ -15,9 +15,15 @@ using namespace format;
 
 namespace {
 
-void CloseRecording() {
-    for (std::FILE* f : gReplay.rec.out) std::fclose(f);
+// True when every file was written and closed without an error.
+bool CloseRecording() {
+    bool ok = true;
+    for (std::FILE* f : gReplay.rec.out) {
+        ok = ok && std::ferror(f) == 0;
+        ok = std::fclose(f) == 0 && ok;
+    }
     gReplay.rec.out.clear();
+    return ok;
 }
 
 // Input and outside ends carry the host time, for playback at the recorded pace. Within a tenth
@@ -61,6 +67,24 @@ void RecordScreenCheck() {
     }
 }
 
+void RecordMeet(const std::string& upper) {
+    Recorder& rec = gReplay.rec;
+    if (rec.meeting) return;
+    for (const MetFile& m : rec.met)
+        if (m.name == upper) return;
+    rec.meeting = true;
+    MetFile m{upper, FileHash(upper), ReadGameFile(upper, kMaxPlayerFile)};
+    rec.meeting = false;
+    if (m.hash == "-") m.bytes.reset();
+    rec.met.push_back(std::move(m));
+}
+
+const MetFile* Met(const std::string& upper) {
+    for (const MetFile& m : gReplay.rec.met)
+        if (m.name == upper) return &m;
+    return nullptr;
+}
+
 std::string RecordStepKey() {
     std::string key = std::to_string(gReplay.step);
     if (gReplay.reads > 0) key += ":" + std::to_string(gReplay.reads);
@@ -76,11 +100,29 @@ void RecordEnd(int status) {
         const std::optional<std::string> bytes = ReadGameFile(name, kMaxGameFile);
         tail += "wrote " + name + " " + Hash16(bytes ? BytesHash(*bytes) : 0) + "\n";
     }
-    for (const std::string& name : rec.read) tail += "read " + name + " " + FileHash(name) + "\n";
+    // A file the session created or replaced is put back as it found it before the replay.
+    for (const std::string& name : rec.written) {
+        const MetFile* m = Met(name);
+        if (m == nullptr || IsPlayerFile(name)) continue;
+        if (m->hash == "-")
+            tail += "found " + name + " -\n";
+        else if (m->bytes && m->bytes->empty())
+            tail += "found " + name + "\n";
+        else if (m->bytes)
+            tail += "found " + name + " " + Hex(*m->bytes) + "\n";
+    }
+    for (const std::string& name : rec.read) {
+        const MetFile* m = Met(name);
+        tail += "read " + name + " " + (m != nullptr ? m->hash : FileHash(name)) + "\n";
+    }
     for (const auto& [pattern, h] : rec.lists)
         tail += "list " + Hex(pattern) + " " + Hash16(h) + "\n";
     RecordWrite(tail);
-    CloseRecording();
+    gReplay.rec.whole = CloseRecording();
+}
+
+bool RecordingWhole() {
+    return gReplay.rec.whole;
 }
 
 bool StartRecording(const std::vector<std::string>& paths, const std::vector<std::string>& args,

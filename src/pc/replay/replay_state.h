@@ -21,12 +21,20 @@ enum class Mode {
     Play,   // the hooks feed the game from a recording and compare
 };
 
+// A file as the session first met it.
+struct MetFile {
+    std::string name;                 // upper case
+    std::string hash;                 // as a read record gives it ("-": it was not there)
+    std::optional<std::string> bytes; // its contents, when it was there and not too large
+};
+
 // While recording. Written by StartRecording and the hooks; the values of the reads are the
 // last ones written, so that only changes are recorded.
 struct Recorder {
     static constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
 
     std::vector<std::FILE*> out;  // the recording files, open for writing (closed at the end)
+    bool whole = false;           // the trailer was written and every file closed cleanly
     std::uint64_t startUs = 0;    // host time (us) of the start; "t" lines count from it
     std::uint64_t lastMs = kNone; // ms since the start of the last "t" line (kNone: none yet)
     std::optional<std::uint32_t> seconds;                         // last "s" value
@@ -35,7 +43,11 @@ struct Recorder {
     std::uint64_t screen = 0;         // full hash of the last screen written in a "v" line
     bool screenLogged = false;        // whether a "v" line was written yet
     std::vector<std::string> written; // upper-case names the game wrote, first write first
-    std::vector<std::string> read;    // data files the game opened, first open first
+    // Each file of the game's directory (other than the player's) as the session first met it,
+    // by opening it or by writing it: what the trailer's found and read records give.
+    std::vector<MetFile> met;
+    bool meeting = false;          // reading a file to note it (its own open is not the game's)
+    std::vector<std::string> read; // data files the game opened, first open first
     std::vector<std::pair<std::string, std::uint64_t>> lists; // pattern, sorted names' hash
 };
 
@@ -92,6 +104,8 @@ void RecordOutsideEnd(int status);
 void RecordScreenCheck();
 // The current step, with the number of the read within it: "STEP" or "STEP:N".
 std::string RecordStepKey();
+// Notes the file as the session first meets it (upper-case name; once per file).
+void RecordMeet(const std::string& upperName);
 // The end records and the trailer; closes the recording.
 void RecordEnd(int status);
 
@@ -106,6 +120,8 @@ void ApplyDueLines(bool readsOnly);
 bool StepHasInput();
 // The time of the current step's input: the latest t at or before it (ms since the start).
 std::uint64_t StepTimeMs();
+// The start of a step during playback: a stop asked by a signal, the end of the recording.
+void PlayStepBegin();
 // The end of a step during playback: input, the test poke, an outside end, the screen check.
 void PlayStepEnd();
 // The game wrote a file during playback: it must be the recording's next write.
