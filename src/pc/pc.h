@@ -66,6 +66,10 @@ void KbdSetTypematic(int delayCode, int rateCode);
 // the menu) and its end (before the game-over picture).
 void HintPlayingKeys(std::span<const std::uint16_t, 6> keys);
 void HintInGame(bool playing);
+// Whether the game waits for typed text in a field (a name, a number), for the devices without
+// keys (a touch screen opens its own keyboard).
+enum class TextEntry { None, Text, Digits };
+void HintTextEntry(TextEntry kind);
 
 // ---- Speaker ----------------------------------------------------------------------------------
 

@@ -16,6 +16,10 @@ void HintInGame(bool playing) {
     gHints.inGame = playing;
 }
 
+void HintTextEntry(TextEntry kind) {
+    gHints.textEntry = static_cast<int>(kind);
+}
+
 namespace machine {
 
 const GameHints& Hints() {
