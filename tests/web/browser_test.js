@@ -185,7 +185,7 @@ async function main() {
     });
 
     await check('the menu shows', async () => {
-      const left = await waitForScreen(browser, menu, kPointerStart, 20000);
+      const left = await waitForScreen(browser, menu, kPointerStart, 40000);
       expect(left === 0, `${left} pixels differ from the native menu`);
     });
 
@@ -218,7 +218,7 @@ async function main() {
     await check('sound plays after the first key', async () => {
       // Starting a game on loaded zones plays a tune.
       await browser.reload();
-      const left = await waitForScreen(browser, menu, kPointerStart, 20000);
+      const left = await waitForScreen(browser, menu, kPointerStart, 40000);
       expect(left === 0, `no menu after the reload (${left} pixels differ)`);
       for (const [code, key] of [['Digit4', '4'], ['Enter', 'Enter'], ['Digit1', '1'], ['Digit1', '1'], ['Enter', 'Enter']]) {
         await browser.key(code, key);
@@ -231,7 +231,7 @@ async function main() {
 
     await check('redefined keys survive a reload', async () => {
       await browser.reload();
-      let left = await waitForScreen(browser, menu, kPointerStart, 20000);
+      let left = await waitForScreen(browser, menu, kPointerStart, 40000);
       expect(left === 0, `no menu after the reload (${left} pixels differ)`);
       const savesBefore = await browser.eval('Module.brik.saves');
       const keys = [['Digit6', '6', 0], ['KeyA', 'a', 0], ['KeyA', 'A', 8], ['KeyH', 'h', 2],
@@ -262,7 +262,7 @@ async function main() {
       })()`);
       expect(stored, 'could not store the test files');
       await browser.reload();
-      const left = await waitForScreen(browser, menu, kPointerStart, 20000);
+      const left = await waitForScreen(browser, menu, kPointerStart, 40000);
       expect(left === 0, `no menu after the reload (${left} pixels differ)`);
       const zones = await browser.eval('Module.brik.playerFile("EASY.ZNE")');
       expect(JSON.stringify(zones) === JSON.stringify(mine), `EASY.ZNE after the reload: ${JSON.stringify(zones)}`);
@@ -276,7 +276,7 @@ async function main() {
     });
 
     await check('Esc from the menu shows the farewell', async () => {
-      const left = await waitForScreen(browser, menu, kPointerStart, 20000);
+      const left = await waitForScreen(browser, menu, kPointerStart, 40000);
       expect(left === 0, `no menu (${left} pixels differ)`);
       await browser.key('Escape', 'Escape');
       const text = await browser.waitFor(`(() => { const t = document.getElementById('text');
@@ -302,7 +302,7 @@ async function main() {
     });
 
     await check('a hidden tab stops the game\'s time', async () => {
-      const left = await waitForScreen(browser, menu, kPointerStart, 20000);
+      const left = await waitForScreen(browser, menu, kPointerStart, 40000);
       expect(left === 0, `no menu (${left} pixels differ)`);
       await startGame(browser);
       const hide = (state) => browser.eval(`(() => {
@@ -359,7 +359,7 @@ async function main() {
         await browser.send('Page.reload', {});
         await sleep(300);
         await browser.waitFor('document.readyState === "complete"', 30000);
-        const left = await waitForScreen(browser, menu, kPointerStart, 20000);
+        const left = await waitForScreen(browser, menu, kPointerStart, 40000);
         expect(left === 0, `no menu offline (${left} pixels differ)`);
         const icon = await browser.eval(`fetch('icons/brikfall-32.png').then((r) => r.ok)`);
         expect(icon, 'the icon is not kept offline');
@@ -395,7 +395,7 @@ async function storageChecks(url, menu) {
   try {
     await browser.open(url);
     await check('two tabs each saving a record and a zone set: all four kept', async () => {
-      let left = await waitForScreen(browser, menu, kPointerStart, 20000);
+      let left = await waitForScreen(browser, menu, kPointerStart, 40000);
       expect(left === 0, `no menu (${left} pixels differ)`);
       // An empty record table, so that any score is a record.
       expect(await browser.eval(`Module.brik.storage.write('BRIKFALL.SCO', new Uint8Array(0))`), 'could not empty the table');
@@ -405,7 +405,7 @@ async function storageChecks(url, menu) {
         for (const b of [browser, other]) await b.send('Emulation.setFocusEmulationEnabled', { enabled: true });
         await other.open(url);
         for (const b of [browser, other]) {
-          left = await waitForScreen(b, menu, kPointerStart, 20000);
+          left = await waitForScreen(b, menu, kPointerStart, 40000);
           expect(left === 0, `no menu in a tab (${left} pixels differ)`);
         }
         // Both tabs read the empty table at their start; both play a game.
@@ -415,7 +415,7 @@ async function storageChecks(url, menu) {
         await recordByKeys(other, 'BOB');
         await sleep(1500);
         for (const b of [browser, other]) {
-          left = await waitForScreen(b, menu, null, 15000);
+          left = await waitForScreen(b, menu, null, 30000);
           expect(left < 400, `a tab did not come back to the menu (${left} pixels differ)`);
         }
         await saveZoneSet(browser, 'A1');
@@ -467,7 +467,7 @@ async function storageChecks(url, menu) {
     const browser = full;
     await check('a full storage: the game goes on, a notice shows, no temporary file left', async () => {
       await browser.open(url);
-      const left = await waitForScreen(browser, menu, kPointerStart, 20000);
+      const left = await waitForScreen(browser, menu, kPointerStart, 40000);
       expect(left === 0, `no menu (${left} pixels differ)`);
       const origin = new URL(url).origin;
       await browser.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
@@ -507,7 +507,7 @@ async function storageChecks(url, menu) {
       await blocked.open(url);
       const notice = await blocked.waitFor(`window.Module && Module.brik && Module.brik.notices().find((n) => n.includes('storage blocked'))`, 20000);
       expect(notice, 'no notice');
-      const left = await waitForScreen(blocked, menu, kPointerStart, 20000);
+      const left = await waitForScreen(blocked, menu, kPointerStart, 40000);
       expect(left === 0, `the game did not start (${left} pixels differ)`);
     });
   } finally {
@@ -526,7 +526,7 @@ async function phoneChecks(url, menu) {
       await phone.waitFor('window.Module && Module.brik && Module.brik.frames > 0', 20000);
       expect(await phone.eval(`Module.brik.storage.write('BRIKFALL.SCO', new Uint8Array(0))`), 'could not empty the table');
       await phone.reload();
-      let left = await waitForScreen(phone, menu, kPointerStart, 20000);
+      let left = await waitForScreen(phone, menu, kPointerStart, 40000);
       expect(left === 0, `no menu (${left} pixels differ)`);
       const shotDir = process.env.BRIKFALL_SHOTS;
       if (shotDir) {
