@@ -47,7 +47,9 @@ self.addEventListener('fetch', (event) => {
   if (request.method !== 'GET' || url.origin !== self.location.origin) return;
   const scope = new URL(self.registration.scope);
   let file = url.pathname.startsWith(scope.pathname) ? url.pathname.slice(scope.pathname.length) : null;
-  if (file === '' || request.mode === 'navigate') file = 'index.html';
+  // The folder's address (with the game's arguments or not) is the page; every other page of
+  // the site (the benchmarks') is not this cache's.
+  if (file === '') file = 'index.html';
   if (file === null || !kFiles.some(([f]) => f === file)) return;
   event.respondWith((async () => {
     const cache = await caches.open(kCache);
