@@ -6,6 +6,7 @@
 #include "input/keys.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/pc_file_replace.h"
 #include "scores/score_table.h"
 #include "scores/scores.h"
 
@@ -152,6 +153,27 @@ TEST_F(SaveTest, RecordGoesIntoTheTableAsTheFileHoldsItNow) {
     EXPECT_EQ(entries[1].score, "850");
     EXPECT_EQ(entries[2].name, "DOG");
     EXPECT_EQ(entries[9].name, "LOW");
+}
+
+TEST_F(SaveTest, AFrontEndsOwnLockIsTakenBeforeTheTableIsReadAgain) {
+    // Browser tabs share no file locks: the front-end's own lock stands in, and what another
+    // tab stored meanwhile is in the folder once it is taken.
+    static std::vector<std::string> calls;
+    calls.clear();
+    pcfile::SetLockHooks({[](const std::string& path) {
+                              calls.push_back("take " + fs::path(path).filename().string());
+                              WriteFile("BRIKFALL.SCO", ScoreFile({{"900", "CAT"}}));
+                          },
+                          [](const std::string&) { calls.push_back("let go"); }});
+    TypeName("ann");
+    EnterRecord(850, 1, 1);
+    pcfile::SetLockHooks({});
+    EXPECT_EQ(calls, (std::vector<std::string>{"take BRIKFALL.SCO", "let go"}));
+    const auto entries = ScoreFileEntries(ReadFile("BRIKFALL.SCO"));
+    ASSERT_EQ(entries.size(), 10u);
+    EXPECT_EQ(entries[0].name, "CAT");
+    EXPECT_EQ(entries[1].name, "ANN");
+    EXPECT_FALSE(fs::exists(".BRIKFALL.SCO.lock")) << "a lock file beside the table as well";
 }
 
 TEST_F(SaveTest, RecordThatNoLongerRanksLeavesTheOtherCopysTable) {

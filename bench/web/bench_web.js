@@ -2,7 +2,8 @@
 // Figures for the browser version: download sizes (raw and gzipped), the time to the first
 // frame, the CPU share of Chromium's renderer at the menu and in a game against the window's at
 // the menu (SDL's dummy video driver), and the fall period at levels 0, 5 and 10 against the
-// formula. Usage: bench_web.js SITE_DIR WINDOW_PROGRAM DATA_DIR
+// formula, the renderer's memory, and the floor: Chromium with an empty page and a canvas.
+// Usage: bench_web.js SITE_DIR WINDOW_PROGRAM DATA_DIR
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -67,6 +68,36 @@ async function windowMenuShare() {
   return share;
 }
 
+// Resident memory of a process in MB.
+function rssMb(pid) {
+  try {
+    const m = /VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
+    return m ? Number(m[1]) / 1024 : 0;
+  } catch (e) { return 0; }
+}
+
+// The floor: what Chromium costs showing an empty page with a canvas, nothing of ours running.
+async function emptyPageShare() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-empty-'));
+  fs.writeFileSync(path.join(dir, 'index.html'),
+    '<!doctype html><html><body style="margin:0;background:#000"><canvas width="320" height="200" ' +
+    'style="width:100vw;height:75vw"></canvas></body></html>');
+  const server = await serve(dir);
+  const browser = await Browser.launch();
+  try {
+    await browser.open(`http://127.0.0.1:${server.address().port}/`);
+    await sleep(3000);
+    const procs = chromiumProcesses(browser.chrome.pid);
+    const all = await cpuShare(procs.map((p) => p.pid));
+    const renderer = procs.filter((p) => p.type === 'renderer').map((p) => rssMb(p.pid));
+    console.log(`empty page with a canvas: all of chromium ${all.toFixed(1)} % of a core, renderer ${Math.max(0, ...renderer).toFixed(0)} MB`);
+  } finally {
+    await browser.close();
+    server.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 function sizes() {
   for (const f of ['index.wasm', 'index.data', 'index.js', 'index.html']) {
     const bytes = fs.readFileSync(path.join(site, f));
@@ -100,6 +131,8 @@ async function main() {
     await sleep(1000);
     const [gameRenderer, gameAll] = await Promise.all([cpuShare(renderers()), cpuShare(everything())]);
     console.log(`cpu in a game: renderer ${gameRenderer.toFixed(1)} % of a core, all of chromium ${gameAll.toFixed(1)} %`);
+    const memory = chromiumProcesses(browser.chrome.pid).filter((p) => p.type === 'renderer').map((p) => rssMb(p.pid));
+    console.log(`renderer memory in a game: ${Math.max(0, ...memory).toFixed(0)} MB resident`);
 
     await browser.open(base + 'bench_fall.html');
     const done = await browser.waitFor('Module.brik.printed.includes("fall done")', 120000);
@@ -110,6 +143,7 @@ async function main() {
     await browser.close();
     server.close();
   }
+  await emptyPageShare();
   const windowShare = await windowMenuShare();
   console.log(`cpu at the menu: window (SDL dummy video) ${windowShare.toFixed(1)} % of a core`);
 }

@@ -74,6 +74,10 @@ void HintInGame(bool playing);
 // from outside (the window closed, a signal) reaches the game as Esc, and the program ends when
 // the hint goes off.
 void HintEscSaves(bool on);
+// Whether the game waits for typed text in a field (a name, a number), for the devices without
+// keys (a touch screen opens its own keyboard).
+enum class TextEntry { None, Text, Digits };
+void HintTextEntry(TextEntry kind);
 
 // ---- Speaker ----------------------------------------------------------------------------------
 

@@ -186,7 +186,21 @@ int RemoveLeftoverTempFiles(const std::string& dir, std::span<const char* const>
     return removed;
 }
 
+namespace {
+LockHooks gLockHooks;
+} // namespace
+
+void SetLockHooks(LockHooks hooks) {
+    gLockHooks = hooks;
+}
+
 FileLock::FileLock(const std::string& path) {
+    if (gLockHooks.acquire != nullptr && gLockHooks.release != nullptr) {
+        path_ = path;
+        gLockHooks.acquire(path_);
+        hooked_ = true;
+        return;
+    }
     const std::string target = FollowLinks(path);
     const std::string lockPath = Beside(target, "." + BaseOf(target) + ".lock");
     fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -200,6 +214,7 @@ FileLock::FileLock(const std::string& path) {
 }
 
 FileLock::~FileLock() {
+    if (hooked_) gLockHooks.release(path_);
     if (fd_ < 0) return;
     ::flock(fd_, LOCK_UN);
     ::close(fd_);

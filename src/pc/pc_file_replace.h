@@ -35,6 +35,14 @@ std::string TempTemplateFor(const std::string& path);
 int RemoveLeftoverTempFiles(const std::string& dir, std::span<const char* const> names,
                             std::int64_t minAgeSeconds = 60);
 
+// How a front-end whose copies of the game share files without file locks (browser tabs over one
+// storage) takes and lets go of the lock instead: set once at start, called with the file's path.
+struct LockHooks {
+    void (*acquire)(const std::string& path) = nullptr;
+    void (*release)(const std::string& path) = nullptr;
+};
+void SetLockHooks(LockHooks hooks);
+
 // An exclusive advisory lock on a lock file beside path (".NAME.lock"), held while the object
 // lives; a second holder, in this process or another, waits until the first lets go. Without a
 // lock file (a read-only folder) it holds nothing and does not wait.
@@ -44,10 +52,12 @@ class FileLock {
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return fd_ >= 0 || hooked_; }
 
   private:
     int fd_ = -1;
+    bool hooked_ = false;
+    std::string path_;
 };
 
 } // namespace pcfile

@@ -20,6 +20,10 @@ void HintEscSaves(bool on) {
     gHints.escSaves = on;
 }
 
+void HintTextEntry(TextEntry kind) {
+    gHints.textEntry = static_cast<int>(kind);
+}
+
 namespace machine {
 
 const GameHints& Hints() {

@@ -14,6 +14,7 @@ struct GameHints {
                                       kBuiltInKeys, kBuiltInKeys, kBuiltInKeys};
     bool inGame = false;
     bool escSaves = false;
+    int textEntry = 0; // TextEntry of pc.h: 0 none, 1 text, 2 digits
 };
 const GameHints& Hints();
 

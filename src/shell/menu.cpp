@@ -118,7 +118,7 @@ void MainMenu() {
             const int set = Choice(code);
             if (set < 1 || set > 3) continue;
             for (;;) {
-                const char* text = GetString(155, 130, "FIRST ZONE", field.data(), 2);
+                const char* text = GetString(155, 130, "FIRST ZONE", field.data(), 2, true);
                 if (text == nullptr) {
                     FillRect(155, 130, 300, 154, 0);
                     break;

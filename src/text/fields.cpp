@@ -144,8 +144,8 @@ char* EditField(std::int16_t x, std::int16_t y, int length, char* buffer, std::u
     return buffer;
 }
 
-const char* GetString(std::int16_t x, std::int16_t y, const char* prompt, char* buffer,
-                      int length) {
+const char* GetString(std::int16_t x, std::int16_t y, const char* prompt, char* buffer, int length,
+                      bool digits) {
     const int a = FntAdvance();
     const int p = static_cast<int>(std::strlen(prompt));
     const int n = length;
@@ -155,8 +155,10 @@ const char* GetString(std::int16_t x, std::int16_t y, const char* prompt, char* 
     SetFntBack(8);
     PutFntStr(static_cast<std::int16_t>(x + 8), static_cast<std::int16_t>(y + 7), prompt);
     std::uint16_t endKey = 0;
+    HintTextEntry(digits ? TextEntry::Digits : TextEntry::Text);
     EditField(static_cast<std::int16_t>(x + (p + 1) * a + 7), static_cast<std::int16_t>(y + 7), n,
               buffer, 14, 1, endKey);
+    HintTextEntry(TextEntry::None);
     if (endKey == KeyEsc) return nullptr;
     int end = n > 0 ? n : 0;
     while (end > 0 && buffer[end - 1] == ' ') --end;

@@ -10,8 +10,10 @@ extern bool InsertMode;
 // accepted, 0x011B when cancelled.
 char* EditField(std::int16_t x, std::int16_t y, int length, char* buffer, std::uint8_t ink,
                 std::uint8_t paper, std::uint16_t& endKey);
-// A framed prompt and field; the text without trailing blanks, or null when cancelled.
-const char* GetString(std::int16_t x, std::int16_t y, const char* prompt, char* buffer, int length);
+// A framed prompt and field; the text without trailing blanks, or null when cancelled. digits:
+// the field takes a number (a touch screen offers a keypad).
+const char* GetString(std::int16_t x, std::int16_t y, const char* prompt, char* buffer, int length,
+                      bool digits = false);
 void BoxText(std::int16_t x, std::int16_t y, const char* text, std::uint8_t fill,
              std::uint8_t frame, std::uint8_t ink);
 void FieldCaret(std::int16_t x, std::int16_t y, std::uint8_t colour);

@@ -64,8 +64,83 @@ async function waitForScreen(browser, expected, pointer, ms, area) {
   return last;
 }
 
+// PLAY, the standard set, zone 1: the game starts with its first piece falling.
+async function startGame(browser) {
+  for (const [code, key] of [['Digit1', '1'], ['Digit1', '1'], ['Enter', 'Enter']]) {
+    await browser.key(code, key);
+    await sleep(400);
+  }
+  await browser.waitFor('Module.brik.hintsNow().inGame', 10000);
+  await sleep(1200);
+}
+
+// Keys for what a player types: letters and digits.
+async function typeKeys(browser, text) {
+  for (const ch of text) {
+    const code = /[0-9]/.test(ch) ? 'Digit' + ch : 'Key' + ch.toUpperCase();
+    await browser.key(code, ch);
+    await sleep(150);
+  }
+}
+
+// Lands a piece (the drop key held: the keyboard repeats it), so that the score is not zero,
+// ends the game and writes name into the record table (the table must have room).
+async function recordByKeys(browser, name) {
+  await browser.send('Input.dispatchKeyEvent', { type: 'keyDown', code: 'ArrowDown', key: 'ArrowDown' });
+  await sleep(3500);
+  await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', code: 'ArrowDown', key: 'ArrowDown' });
+  await sleep(300);
+  await browser.key('Escape', 'Escape');
+  await browser.waitFor('!Module.brik.hintsNow().inGame', 5000);
+  // The game-over picture takes its time (and forgets keys pressed before it): Enter until
+  // the name is asked for.
+  let asked = false;
+  for (let i = 0; i < 8 && !asked; ++i) {
+    await sleep(1200);
+    await browser.key('Enter', 'Enter');
+    asked = await browser.waitFor('Module.brik.hintsNow().text === 1', 1500);
+  }
+  expect(asked, 'no name asked for');
+  await typeKeys(browser, name);
+  await browser.key('Enter', 'Enter');
+  await browser.waitFor('Module.brik.hintsNow().text === 0', 5000);
+}
+
+// The zone designer: a new set with one block, kept under name (as tests/scripts/zones_save.txt).
+async function saveZoneSet(browser, name) {
+  await browser.click(150, 160);
+  await sleep(600);
+  await browser.key('KeyN', 'n');
+  await sleep(600);
+  await browser.click(12, 66);
+  await sleep(300);
+  await browser.click(58, 187);
+  await sleep(300);
+  await browser.click(250, 120);
+  await sleep(400);
+  await browser.key('Escape', 'Escape');
+  await sleep(600);
+  await browser.key('KeyY', 'y');
+  await browser.waitFor('Module.brik.hintsNow().text === 1', 5000);
+  await typeKeys(browser, name);
+  await browser.key('Enter', 'Enter');
+  await browser.waitFor('Module.brik.hintsNow().text === 0', 5000);
+  await sleep(600);
+  await browser.key('Escape', 'Escape');
+  await sleep(600);
+}
+
+// The stored player's files by name (what a reload would find).
+async function storedFiles(browser) {
+  const files = await browser.eval(`Module.brik.storage.readAll().then((f) => f && f.map(([n, b]) => [n, Array.from(b)]))`);
+  return files ? Object.fromEntries(files) : null;
+}
+const text = (bytes) => Buffer.from(bytes || []).toString('latin1');
+
 const results = [];
 async function check(name, body) {
+  // BRIKFALL_CHECKS=regex runs only the checks named so (while working on one).
+  if (process.env.BRIKFALL_CHECKS && !new RegExp(process.env.BRIKFALL_CHECKS).test(name)) return;
   const t0 = Date.now();
   try {
     await body();
@@ -110,7 +185,7 @@ async function main() {
     });
 
     await check('the menu shows', async () => {
-      const left = await waitForScreen(browser, menu, kPointerStart, 20000);
+      const left = await waitForScreen(browser, menu, kPointerStart, 40000);
       expect(left === 0, `${left} pixels differ from the native menu`);
     });
 
@@ -143,7 +218,7 @@ async function main() {
     await check('sound plays after the first key', async () => {
       // Starting a game on loaded zones plays a tune.
       await browser.reload();
-      const left = await waitForScreen(browser, menu, kPointerStart, 20000);
+      const left = await waitForScreen(browser, menu, kPointerStart, 40000);
       expect(left === 0, `no menu after the reload (${left} pixels differ)`);
       for (const [code, key] of [['Digit4', '4'], ['Enter', 'Enter'], ['Digit1', '1'], ['Digit1', '1'], ['Enter', 'Enter']]) {
         await browser.key(code, key);
@@ -156,7 +231,7 @@ async function main() {
 
     await check('redefined keys survive a reload', async () => {
       await browser.reload();
-      let left = await waitForScreen(browser, menu, kPointerStart, 20000);
+      let left = await waitForScreen(browser, menu, kPointerStart, 40000);
       expect(left === 0, `no menu after the reload (${left} pixels differ)`);
       const savesBefore = await browser.eval('Module.brik.saves');
       const keys = [['Digit6', '6', 0], ['KeyA', 'a', 0], ['KeyA', 'A', 8], ['KeyH', 'h', 2],
@@ -180,39 +255,370 @@ async function main() {
       // A zone set saved under a shipped name, and a copy of a shipped file as earlier releases
       // left in the player's folder.
       const mine = [1, 2, 3, 4, 5, 6, 7, 8];
-      const stored = await browser.eval(`(() => {
-        FS.writeFile('/player/EASY.ZNE', new Uint8Array(${JSON.stringify(mine)}));
-        FS.writeFile('/player/BRIKFALL.PAL', FS.readFile('/data/BRIKFALL.PAL'));
-        return new Promise((done) => FS.syncfs(false, (err) => done(!err)));
+      const stored = await browser.eval(`(async () => {
+        const s = Module.brik.storage;
+        return await s.write('EASY.ZNE', new Uint8Array(${JSON.stringify(mine)})) &&
+          await s.write('BRIKFALL.PAL', FS.readFile('/data/BRIKFALL.PAL'));
       })()`);
       expect(stored, 'could not store the test files');
       await browser.reload();
-      const left = await waitForScreen(browser, menu, kPointerStart, 20000);
+      const left = await waitForScreen(browser, menu, kPointerStart, 40000);
       expect(left === 0, `no menu after the reload (${left} pixels differ)`);
       const zones = await browser.eval('Module.brik.playerFile("EASY.ZNE")');
       expect(JSON.stringify(zones) === JSON.stringify(mine), `EASY.ZNE after the reload: ${JSON.stringify(zones)}`);
       const palette = await browser.eval('Module.brik.playerFile("BRIKFALL.PAL")');
       expect(palette === null, 'the old copy of BRIKFALL.PAL is still in the player\'s folder');
-      await browser.eval(`(() => { FS.unlink('/player/EASY.ZNE');
-        return new Promise((done) => FS.syncfs(false, () => done(true))); })()`);
+      await browser.eval(`(async () => { FS.unlink('/player/EASY.ZNE');
+        await Module.brik.storage.settled(); return true; })()`);
+      const kept = await browser.eval(`Module.brik.storage.readAll().then((f) => f.map(([n]) => n).sort())`);
+      expect(!kept.includes('EASY.ZNE') && !kept.includes('BRIKFALL.PAL') && kept.includes('BRIKFALL.CFG'),
+        `stored after the removal: ${kept}`);
     });
 
     await check('Esc from the menu shows the farewell', async () => {
-      const left = await waitForScreen(browser, menu, kPointerStart, 20000);
+      const left = await waitForScreen(browser, menu, kPointerStart, 40000);
       expect(left === 0, `no menu (${left} pixels differ)`);
       await browser.key('Escape', 'Escape');
       const text = await browser.waitFor(`(() => { const t = document.getElementById('text');
         return t.style.display === 'block' && t.textContent; })()`, 5000);
       expect(text && text.includes('Thanks for playing MegaBrikfall !!') && text.includes('Have a nice day...'),
         `the page shows: ${JSON.stringify(text)}`);
+      // No dead end: the farewell offers to play again, and that reaches the title.
+      const [x, y] = await browser.centreOf('#again');
+      await browser.send('Input.dispatchMouseEvent', { type: 'mousePressed', x, y, button: 'left', clickCount: 1 });
+      await browser.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x, y, button: 'left', clickCount: 1 });
+      await sleep(500);
+      await browser.waitFor('document.readyState === "complete" && window.Module && Module.brik.frames > 0', 20000);
+      const top = [0, 0, 319, 105];
+      const end = Date.now() + 20000;
+      let closest = 64000;
+      while (Date.now() < end && closest > 0) {
+        const c = await browser.canvas();
+        for (const shot of [startup.startup_title, startup.startup_drawing_half])
+          closest = Math.min(closest, differences(c, shot, top));
+        await sleep(20);
+      }
+      expect(closest === 0, `"Play again" did not reach the title (closest: ${closest} pixels differ)`);
+    });
+
+    await check('a hidden tab stops the game\'s time', async () => {
+      const left = await waitForScreen(browser, menu, kPointerStart, 40000);
+      expect(left === 0, `no menu (${left} pixels differ)`);
+      await startGame(browser);
+      const hide = (state) => browser.eval(`(() => {
+        Object.defineProperty(document, 'visibilityState', { value: '${state}', configurable: true });
+        document.dispatchEvent(new Event('visibilitychange')); return true; })()`);
+      await hide('hidden');
+      const at = await browser.eval('[Module.brik.calendarMs(), Module.brik.clockMs(), Module.brik.frames]');
+      const shownBefore = await browser.canvas();
+      await sleep(3000);
+      const after = await browser.eval('[Module.brik.calendarMs(), Module.brik.clockMs(), Module.brik.frames, Module.brik.paused()]');
+      const shownAfter = await browser.canvas();
+      expect(after[3], 'the game did not pause');
+      expect(after[0] - at[0] < 50 && after[1] - at[1] < 50, `the game's clocks went on by ${after[0] - at[0]} / ${after[1] - at[1]} ms`);
+      expect(after[2] === at[2] && differences(shownBefore, shownAfter) === 0, 'the screen changed while hidden (TIME went on)');
+      const layer = await browser.eval(`getComputedStyle(document.getElementById('paused')).display !== 'none' &&
+        document.getElementById('paused').textContent`);
+      expect(layer && layer.includes('Paused'), 'no pause layer');
+      await hide('visible');
+      await browser.key('KeyQ', 'q'); // any key ends the pause, and is not the game's
+      await sleep(1500);
+      const going = await browser.eval('[Module.brik.paused(), Module.brik.calendarMs()]');
+      expect(!going[0] && going[1] - after[0] > 1000, 'the game did not go on after the pause');
+    });
+
+    await check('a pad moves the piece', async () => {
+      // A scripted pad in place of navigator.getGamepads: the cross's left, pressed three times.
+      await browser.eval(`(() => {
+        const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
+        window.testPad = { connected: true, index: 0, id: 'test pad', mapping: 'standard', buttons, axes: [0, 0, 0, 0] };
+        navigator.getGamepads = () => [window.testPad];
+        window.dispatchEvent(new Event('gamepadconnected'));
+        return true; })()`);
+      await sleep(300);
+      const before = leftmostInk(await browser.canvas(), kWell);
+      for (let i = 0; i < 3; ++i) {
+        await browser.eval('window.testPad.buttons[14] = { pressed: true, value: 1 }, true');
+        await sleep(120);
+        await browser.eval('window.testPad.buttons[14] = { pressed: false, value: 0 }, true');
+        await sleep(120);
+      }
+      await sleep(300);
+      const after = leftmostInk(await browser.canvas(), kWell);
+      expect(before >= 0, 'no piece in the well');
+      expect(after === before - 27, `the piece's left edge went from x=${before} to x=${after}, not three columns left`);
+      await browser.eval('navigator.getGamepads = () => [], true');
+    });
+
+    await check('offline, a reload after the first load plays', async () => {
+      const ready = await browser.eval('Module.brik.offlineReady()');
+      expect(ready, 'no service worker');
+      await browser.send('Network.enable');
+      await browser.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+      try {
+        await browser.send('Page.reload', {});
+        await sleep(300);
+        await browser.waitFor('document.readyState === "complete"', 30000);
+        const left = await waitForScreen(browser, menu, kPointerStart, 40000);
+        expect(left === 0, `no menu offline (${left} pixels differ)`);
+        const icon = await browser.eval(`fetch('icons/brikfall-32.png').then((r) => r.ok)`);
+        expect(icon, 'the icon is not kept offline');
+      } finally {
+        await browser.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+      }
+    });
+
+    await check('a page that cannot load says what failed and what to do', async () => {
+      // Opened as a file, the browser refuses the page its program and data.
+      await browser.open('file://' + path.join(site, 'index.html'));
+      const said = await browser.waitFor(`(() => { const b = document.getElementById('failed');
+        return getComputedStyle(b).display !== 'none' && b.textContent; })()`, 20000);
+      expect(said && said.includes('could not be loaded') && said.includes('web server'), `the page says: ${JSON.stringify(said)}`);
     });
   } finally {
     await browser.close();
+  }
+  try {
+    await storageChecks(url, menu);
+    await phoneChecks(url, menu);
+  } finally {
     server.close();
   }
   const passed = results.filter((r) => r).length;
   console.log(`browser: ${passed} passed, ${results.length - passed} failed`);
   process.exit(results.length > 0 && passed === results.length ? 0 : 1);
+}
+
+// Saves across tabs, a full storage and a blocked one.
+async function storageChecks(url, menu) {
+  const browser = await Browser.launch();
+  try {
+    await browser.open(url);
+    await check('two tabs each saving a record and a zone set: all four kept', async () => {
+      let left = await waitForScreen(browser, menu, kPointerStart, 40000);
+      expect(left === 0, `no menu (${left} pixels differ)`);
+      // An empty record table, so that any score is a record.
+      expect(await browser.eval(`Module.brik.storage.write('BRIKFALL.SCO', new Uint8Array(0))`), 'could not empty the table');
+      await browser.reload();
+      const other = await browser.newWindow();
+      try {
+        for (const b of [browser, other]) await b.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+        await other.open(url);
+        for (const b of [browser, other]) {
+          left = await waitForScreen(b, menu, kPointerStart, 40000);
+          expect(left === 0, `no menu in a tab (${left} pixels differ)`);
+        }
+        // Both tabs read the empty table at their start; both play a game.
+        await startGame(browser);
+        await startGame(other);
+        await recordByKeys(browser, 'ANN');
+        await recordByKeys(other, 'BOB');
+        await sleep(1500);
+        for (const b of [browser, other]) {
+          left = await waitForScreen(b, menu, null, 30000);
+          expect(left < 400, `a tab did not come back to the menu (${left} pixels differ)`);
+        }
+        await saveZoneSet(browser, 'A1');
+        await saveZoneSet(other, 'B1');
+        await other.eval('Module.brik.storage.settled().then(() => true)');
+      } finally {
+        await other.close();
+      }
+      const stored = await storedFiles(browser);
+      expect(stored, 'the storage cannot be read');
+      const scores = text(stored['BRIKFALL.SCO']);
+      expect(scores.includes('ANN') && scores.includes('BOB'), `the record table holds: ${JSON.stringify(scores)}`);
+      expect(stored['A1.ZNE'] && stored['B1.ZNE'], `stored zone sets: ${Object.keys(stored)}`);
+    });
+
+    await check('export and import the player\'s files as one file', async () => {
+      const names = await browser.eval(`(async () => {
+        const files = await Module.brik.exportFiles();
+        return files; })()`);
+      expect(names.includes('BRIKFALL.SCO') && names.includes('A1.ZNE'), `exported: ${names}`);
+      // A ZIP the page made, read back: a zone set under a new name comes in; junk does not.
+      const imported = await browser.eval(`(async () => {
+        const bytes = new Uint8Array([1, 2, 3]);
+        const enc = new TextEncoder();
+        const entry = (name, data) => { const n = enc.encode(name); const h = new DataView(new ArrayBuffer(30));
+          let c = 0xFFFFFFFF; for (const b of data) { c ^= b; for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1; }
+          h.setUint32(0, 0x04034b50, true); h.setUint32(14, (c ^ 0xFFFFFFFF) >>> 0, true); h.setUint32(18, data.length, true);
+          h.setUint32(22, data.length, true); h.setUint16(26, n.length, true);
+          return [new Uint8Array(h.buffer), n, data]; };
+        const parts = [...entry('C1.ZNE', bytes), ...entry('../EVIL.ZNE', bytes), ...entry('INDEX.HTML', bytes)];
+        const buffer = await new Blob(parts).arrayBuffer();
+        const names = await Module.brik.importFiles(buffer);
+        let bad = null;
+        try { await Module.brik.importFiles(new Uint8Array([80, 75, 3, 4, 0]).buffer); } catch (e) { bad = e.message; }
+        return [names, bad, FS.readdir('/player')]; })()`);
+      expect(JSON.stringify(imported[0]) === '["C1.ZNE"]', `imported: ${JSON.stringify(imported)}`);
+      expect(imported[1], 'a broken file was taken');
+      const stored = await storedFiles(browser);
+      expect(stored['C1.ZNE'] && !Object.keys(stored).some((n) => n.includes('EVIL') || n.includes('HTML')),
+        `stored after the import: ${Object.keys(stored)}`);
+    });
+  } finally {
+    await browser.close();
+  }
+
+  // A fresh profile: the quota is all that differs.
+  const full = await Browser.launch();
+  try {
+    const browser = full;
+    await check('a full storage: the game goes on, a notice shows, no temporary file left', async () => {
+      await browser.open(url);
+      const left = await waitForScreen(browser, menu, kPointerStart, 40000);
+      expect(left === 0, `no menu (${left} pixels differ)`);
+      const origin = new URL(url).origin;
+      await browser.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+      // DEFINE KEYS, all six, then the save.
+      const keys = [['Digit6', '6', 0], ['KeyA', 'a', 0], ['KeyA', 'A', 8], ['KeyH', 'h', 2],
+        ['ArrowUp', 'ArrowUp', 0], ['Space', ' ', 0], ['Home', 'Home', 0], ['KeyZ', 'z', 0], ['KeyY', 'y', 0]];
+      for (const [code, key, mods] of keys) {
+        await browser.key(code, key, mods);
+        await sleep(350);
+      }
+      const notice = await browser.waitFor(`Module.brik.notices().find((n) => n.includes('storage full'))`, 15000);
+      expect(notice, `no notice (notices: ${JSON.stringify(await browser.eval('Module.brik.notices()'))})`);
+      const shown = await browser.eval(`getComputedStyle(document.getElementById('notice')).display !== 'none'`);
+      expect(shown, 'the notice is not shown');
+      // Frames keep coming: the saved-keys screen gives way to the menu.
+      const frames = await browser.eval('Module.brik.frames');
+      await browser.key('Enter', 'Enter');
+      const going = await browser.waitFor(`Module.brik.frames > ${frames}`, 5000);
+      expect(going, 'no frame after the failed save');
+      const back = await waitForScreen(browser, menu, null, 10000, [0, 0, 319, 80]);
+      expect(back === 0, `the menu did not come back (${back} pixels differ)`);
+      const temporary = await browser.eval(`FS.readdir('/player').filter((n) => n.startsWith('.') && n !== '.' && n !== '..' && !n.endsWith('.lock'))`);
+      expect(temporary.length === 0, `temporary files left: ${temporary}`);
+      const stored = await storedFiles(browser);
+      const storedTemporary = Object.keys(stored || {}).filter((n) => n.startsWith('.'));
+      expect(storedTemporary.length === 0, `temporary files stored: ${storedTemporary}`);
+      await browser.send('Storage.overrideQuotaForOrigin', { origin });
+    });
+
+  } finally {
+    await full.close();
+  }
+
+  const blocked = await Browser.launch({ preferences: { profile: { default_content_setting_values: { cookies: 2 } } } });
+  try {
+    await check('blocked storage: the notice shows at start', async () => {
+      await blocked.open(url);
+      const notice = await blocked.waitFor(`window.Module && Module.brik && Module.brik.notices().find((n) => n.includes('storage blocked'))`, 20000);
+      expect(notice, 'no notice');
+      const left = await waitForScreen(blocked, menu, kPointerStart, 40000);
+      expect(left === 0, `the game did not start (${left} pixels differ)`);
+    });
+  } finally {
+    await blocked.close();
+  }
+}
+
+// A 390 x 844 phone with touch: the controls beside the picture, taps, the text field.
+async function phoneChecks(url, menu) {
+  const phone = await Browser.launch({ width: 390, height: 844 });
+  try {
+    await phone.phone(390, 844);
+    await phone.open(url);
+    await check('a phone starts a game by taps and plays it with the touch controls', async () => {
+      // An empty record table, so that the short game below makes a record.
+      await phone.waitFor('window.Module && Module.brik && Module.brik.frames > 0', 20000);
+      expect(await phone.eval(`Module.brik.storage.write('BRIKFALL.SCO', new Uint8Array(0))`), 'could not empty the table');
+      await phone.reload();
+      let left = await waitForScreen(phone, menu, kPointerStart, 40000);
+      expect(left === 0, `no menu (${left} pixels differ)`);
+      const shotDir = process.env.BRIKFALL_SHOTS;
+      if (shotDir) {
+        fs.mkdirSync(shotDir, { recursive: true });
+        const shot = await phone.send('Page.captureScreenshot', { format: 'png' });
+        fs.writeFileSync(path.join(shotDir, 'phone-portrait-menu.png'), Buffer.from(shot.data, 'base64'));
+      }
+      // The picture on top, the controls below it, none over the picture.
+      const boxes = await phone.eval(`(() => { const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+        return [r(document.getElementById('screen')), Array.from(document.querySelectorAll('#touch button')).filter((e) => e.offsetParent).map(r)]; })()`);
+      const [pic, buttons] = boxes;
+      expect(pic[2] - pic[0] >= 380, `the picture is ${pic[2] - pic[0]} pixels wide`);
+      expect(buttons.length > 0 && buttons.every((b) => b[1] >= pic[3]), `controls over the picture: ${JSON.stringify(boxes)}`);
+      await phone.tapScreen(110, 98);
+      await sleep(600);
+      await phone.tapScreen(120, 98);
+      // FIRST ZONE: the text field with a digits keypad; "2" before the "1" there, Delete the 1.
+      const asked = await phone.waitFor(`Module.brik.hintsNow().text === 2 && document.activeElement.id === 'typing' &&
+        document.getElementById('typing').inputMode === 'numeric'`, 5000);
+      expect(asked, `no number field: ${JSON.stringify(await phone.eval('Module.brik.hintsNow()'))}`);
+      await phone.send('Input.insertText', { text: '2' });
+      await sleep(200);
+      await phone.key('Delete', 'Delete');
+      await sleep(200);
+      await phone.tapElement('#touch .typing [data-key^="Enter"]');
+      const playing = await phone.waitFor('Module.brik.hintsNow().controls === "game"', 8000);
+      expect(playing, 'no game started');
+      await sleep(1500);
+      if (shotDir) {
+        const shot = await phone.send('Page.captureScreenshot', { format: 'png' });
+        fs.writeFileSync(path.join(shotDir, 'phone-portrait-game.png'), Buffer.from(shot.data, 'base64'));
+      }
+      const before = leftmostInk(await phone.canvas(), kWell);
+      for (let i = 0; i < 3; ++i) {
+        await phone.tapElement('#touch [data-action="0"]', 80);
+        await sleep(120);
+      }
+      await sleep(300);
+      const after = leftmostInk(await phone.canvas(), kWell);
+      expect(before >= 0, 'no piece in the well');
+      expect(after === before - 27, `the piece's left edge went from x=${before} to x=${after}, not three columns left`);
+      const unturned = await phone.canvas();
+      await phone.tapElement('#touch [data-action="2"]', 80);
+      await sleep(300);
+      expect(differences(unturned, await phone.canvas(), kWell) > 0, 'the turn control did nothing');
+    });
+
+    await check('the phone in landscape: the controls at the sides of the picture', async () => {
+      await phone.phone(844, 390);
+      await sleep(500);
+      const boxes = await phone.eval(`(() => { const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom]; };
+        return [r(document.getElementById('screen')), Array.from(document.querySelectorAll('#touch button')).filter((e) => e.offsetParent).map(r)]; })()`);
+      const [pic, buttons] = boxes;
+      expect(buttons.length > 0 && buttons.every((b) => b[2] <= pic[0] || b[0] >= pic[2]), `controls over the picture: ${JSON.stringify(boxes)}`);
+      const shotDir = process.env.BRIKFALL_SHOTS;
+      if (shotDir) {
+        const shot = await phone.send('Page.captureScreenshot', { format: 'png' });
+        fs.writeFileSync(path.join(shotDir, 'phone-landscape-game.png'), Buffer.from(shot.data, 'base64'));
+      }
+      await phone.phone(390, 844);
+      await sleep(500);
+    });
+    await check('a phone ends a game (asked first) and writes a record name in the text field', async () => {
+      // The drop control held lands the piece (it repeats as a held key does): a score to record.
+      await phone.tapElement('#touch [data-action="3"]', 2600);
+      await sleep(300);
+      await phone.tapElement('#touch [data-action="6"]');
+      await sleep(300);
+      const asking = await phone.eval(`Module.brik.hintsNow().inGame &&
+        getComputedStyle(document.getElementById('confirm')).display !== 'none'`);
+      expect(asking, 'the game ended without asking');
+      await phone.tapElement('#endYes');
+      await phone.waitFor('!Module.brik.hintsNow().inGame', 5000);
+      let asked = false;
+      for (let i = 0; i < 8 && !asked; ++i) {
+        await sleep(1200);
+        await phone.tapElement('#touch .menu [data-key^="Enter"]');
+        asked = await phone.waitFor('Module.brik.hintsNow().text === 1', 1500);
+      }
+      expect(asked, 'no name asked for');
+      await phone.send('Input.insertText', { text: 'Zoe' });
+      await sleep(300);
+      await phone.tapElement('#touch .typing [data-key^="Enter"]');
+      await phone.waitFor('Module.brik.hintsNow().text === 0', 5000);
+      const saved = await phone.waitFor(`(() => { const f = Module.brik.playerFile('BRIKFALL.SCO');
+        return f && String.fromCharCode(...f).includes('ZOE'); })()`, 5000);
+      expect(saved, 'the record name was not saved');
+    });
+
+  } finally {
+    await phone.close();
+  }
 }
 
 main().catch((e) => { console.error(e); console.log('0 passed, 1 failed'); process.exit(1); });

@@ -10,7 +10,8 @@ const WebSocket = require('ws');
 
 const kTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
+  '.data': 'application/octet-stream', '.json': 'application/json', '.webmanifest': 'application/manifest+json',
+  '.png': 'image/png',
 };
 
 // Serves the files of root (no listing, nothing outside it) on 127.0.0.1, on a free port.
@@ -45,6 +46,11 @@ function getJson(url) {
 class Browser {
   static async launch(options = {}) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-chromium-'));
+    if (options.preferences) {
+      // A profile's settings, as a player would have set them (e.g. no site may store data).
+      fs.mkdirSync(path.join(profile, 'Default'));
+      fs.writeFileSync(path.join(profile, 'Default', 'Preferences'), JSON.stringify(options.preferences));
+    }
     const args = ['--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
       '--disable-extensions', '--mute-audio', `--user-data-dir=${profile}`,
@@ -152,11 +158,57 @@ class Browser {
     return Buffer.from(b64, 'base64');
   }
 
+  // Another window of the same browser, driven as its own page.
+  async newWindow() {
+    const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', newWindow: true });
+    const targets = await getJson(`http://127.0.0.1:${this.port}/json/list`);
+    const page = targets.find((t) => t.id === targetId);
+    const b = new Browser();
+    b.port = this.port;
+    b.child = true;
+    await b.connect(page.webSocketDebuggerUrl);
+    return b;
+  }
+
+  // A phone: its screen size, touch, and the page kept focused.
+  async phone(width, height) {
+    await this.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: true });
+    await this.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
+  }
+
+  // The centre of the page element selected, in page pixels.
+  async centreOf(selector) {
+    return this.eval(`(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
+  }
+
+  // A finger on the page at (x, y) page pixels, held for ms.
+  async touch(x, y, ms = 60) {
+    await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
+    await sleep(ms);
+    await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  }
+
+  async tapElement(selector, ms = 60) {
+    const [x, y] = await this.centreOf(selector);
+    await this.touch(x, y, ms);
+  }
+
+  async tapScreen(x, y, ms = 60) {
+    const [px, py] = await this.screenToPage(x, y);
+    await this.touch(px, py, ms);
+  }
+
   pids() {
     return [this.chrome.pid];
   }
 
   async close() {
+    if (this.child) {
+      try { await this.send('Page.close'); } catch (e) { /* already gone */ }
+      this.ws.close();
+      return;
+    }
     try { await this.send('Browser.close'); } catch (e) { /* already gone */ }
     await new Promise((resolve) => {
       if (this.chrome.exitCode !== null) return resolve();

@@ -7,14 +7,16 @@
 #include "frontend/web/web_keys.h"
 #include "pc/host.h"
 #include "pc/machine.h"
+#include "pc/pc_file_replace.h"
+#include "pc/pc_hints.h"
 #include "pc/pc_pointer.h"
+#include "port/port_gamepad.h"
 
 #include <emscripten.h>
 
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,13 +34,29 @@ namespace {
 constexpr double kLongestSleepMs = 100;
 
 // Event kinds of the page's queue (web/brikfall_page.js).
-enum EventKind { kNone = 0, kKeyDown = 1, kKeyUp = 2, kMouseMove = 3, kMouseButton = 4, kBlur = 5 };
+enum EventKind {
+    kNone = 0,
+    kKeyDown = 1,
+    kKeyUp = 2,
+    kMouseMove = 3,
+    kMouseButton = 4,
+    kBlur = 5,
+    kText = 6,     // a character from the page's text field (a touch screen's keyboard)
+    kTouchKey = 7, // a touch control: n[1] the playing action (6: end), n[2] down
+};
+// Key identities of the touch controls' keys, apart from any physical key's and the pad's.
+constexpr int kTouchKeyId = 0x20000;
+constexpr int kTouchEnd = 6; // the touch controls' own action after the six playing ones
+constexpr std::uint16_t kEscWord = 0x011B;
 // Modifier bits of a key event.
 enum { kModShift = 1, kModCtrl = 2, kModAlt = 4, kModAltGraph = 8, kModNumLock = 16 };
 
 std::array<std::uint32_t, kScreenBytes> frame{}; // RGBA bytes, as the canvas takes them
 std::bitset<256> keysDown;                       // by scan code: the key's identity
 bool hostCursorHidden = false;
+std::array<std::uint32_t, kScreenWidth * kScreenHeight>
+    drawnFrame{}; // what the page's canvas holds
+bool drawnOnce = false;
 
 // clang-format off
 EM_ASYNC_JS(void, web_sleep, (double ms), {
@@ -51,8 +69,9 @@ EM_JS(int, web_next_event, (double* numbers, char* code, int codeSize, char* key
     return Module.brik.nextEvent(numbers, code, codeSize, key, keySize);
 });
 
-EM_JS(void, web_present, (const void* rgba, int hideCursor), {
-    Module.brik.present(rgba, hideCursor);
+// Rows firstRow..lastRow of the frame changed since the last one the page drew.
+EM_JS(void, web_present, (const void* rgba, int hideCursor, int firstRow, int lastRow), {
+    Module.brik.present(rgba, hideCursor, firstRow, lastRow);
 });
 
 EM_JS(void, web_speaker, (double atMs, int hertz), {
@@ -67,8 +86,34 @@ EM_JS(void, web_finish, (int status, const char* html), {
     Module.brik.finish(status, UTF8ToString(html));
 });
 
-EM_JS(void, web_save_player_files, (), {
-    Module.brik.saveSoon(0);
+// One copy of the game at a time rewrites the player's files, across the browser's tabs: the
+// lock, then the stored files read afresh. Letting go waits for nothing (the page keeps the lock
+// until the writes it started are stored or have failed).
+EM_ASYNC_JS(void, web_lock_files, (), {
+    await Module.brik.lockFiles();
+});
+
+EM_JS(void, web_unlock_files, (), {
+    Module.brik.unlockFiles();
+});
+
+// The page's clocks, which stand still while the game is paused (a hidden tab).
+EM_JS(double, web_clock_ms, (), {
+    return Module.brik.clockMs();
+});
+
+EM_JS(double, web_calendar_ms, (), {
+    return Module.brik.calendarMs();
+});
+
+// The pads' merged state into numbers (the buttons of port::PadButton, then the stick's x and
+// y); 0 when no pad is connected.
+EM_JS(int, web_read_pads, (double* numbers), {
+    return Module.brik.readPads(numbers);
+});
+
+EM_JS(void, web_hints, (int inGame, int textEntry), {
+    Module.brik.hints(inGame, textEntry);
 });
 // clang-format on
 
@@ -106,6 +151,67 @@ void KeyUpEvent(const char* code) {
     if (scan == 0 || !keysDown.test(scan)) return;
     keysDown.reset(scan);
     machine::KeyRelease(scan);
+}
+
+// A character the page's text field received: the key word a PC keyboard gives for it.
+void TextEvent(const char* text) {
+    const std::uint8_t c = webkeys::Cp437FromUtf8(text);
+    if (c == 0) return;
+    std::string code;
+    if (c >= '0' && c <= '9') code = std::string("Digit") + static_cast<char>(c);
+    if (c >= 'a' && c <= 'z') code = std::string("Key") + static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') code = std::string("Key") + static_cast<char>(c);
+    if (c == ' ') code = "Space";
+    const std::uint8_t scan = code.empty() ? 0 : webkeys::ScanForCode(code);
+    machine::KeyStore(static_cast<std::uint16_t>(scan << 8 | c));
+}
+
+// A touch control: the player's key for the action, held while the finger is down (so the
+// keyboard's repeat applies); the end control is Esc.
+void TouchKeyEvent(int action, bool down) {
+    if (action < 0 || action > kTouchEnd) return;
+    const int id = kTouchKeyId + action;
+    if (!down) {
+        machine::KeyRelease(id);
+        return;
+    }
+    const auto& keys = machine::Hints().keys;
+    const std::uint16_t word =
+        action == kTouchEnd ? kEscWord
+                            : port::PadWordForEntry(keys[static_cast<std::size_t>(action)], action);
+    if (word != 0) machine::KeyPress(word, id);
+}
+
+// The game's hints as the page last heard them.
+int shownInGame = -1, shownTextEntry = -1;
+void TellHints() {
+    const auto& h = machine::Hints();
+    const int inGame = h.inGame ? 1 : 0;
+    if (inGame == shownInGame && h.textEntry == shownTextEntry) return;
+    shownInGame = inGame;
+    shownTextEntry = h.textEntry;
+    web_hints(inGame, h.textEntry);
+}
+
+void FeedPads() {
+    std::array<double, port::kPadButtons + 2> n{};
+    if (web_read_pads(n.data()) == 0) return;
+    port::PadState state;
+    for (std::size_t b = 0; b < state.buttons.size(); ++b) state.buttons[b] = n[b] != 0;
+    const auto axis = [](double v) {
+        return static_cast<int>(std::clamp(v, -1.0, 1.0) * (v < 0 ? 32768.0 : 32767.0));
+    };
+    state.stickX = axis(n[port::kPadButtons]);
+    state.stickY = axis(n[port::kPadButtons + 1]);
+    port::PadFeed(state, host::NowUs());
+}
+
+void LockPlayerFiles(const std::string&) {
+    web_lock_files();
+}
+
+void UnlockPlayerFiles(const std::string&) {
+    web_unlock_files();
 }
 
 void ReleaseAllKeys() {
@@ -159,7 +265,14 @@ void DropOldDataCopies() {
         if (::unlink(copy.c_str()) == 0) dropped = true;
     }
     ::closedir(dir);
-    if (dropped) web_save_player_files();
+    (void)dropped; // the page stores each removal as it happens
+}
+
+void Start() {
+    pcfile::SetLockHooks({LockPlayerFiles, UnlockPlayerFiles});
+    // A few slices in one go between sleeps, as in the window: the page wakes a few hundred
+    // times a second instead of once a pass.
+    machine::M().pacedLeadUs = machine::kMicrosPacedLead;
 }
 
 std::string TextScreenHtml() {
@@ -219,13 +332,11 @@ void Finish(int status) {
 namespace host {
 
 std::uint64_t NowUs() {
-    return static_cast<std::uint64_t>(emscripten_get_now() * 1000.0);
+    return static_cast<std::uint64_t>(web_clock_ms() * 1000.0);
 }
 
 std::uint64_t CalendarUs() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+    return static_cast<std::uint64_t>(web_calendar_ms() * 1000.0);
 }
 
 void SleepUntil(std::uint64_t deadlineUs, machine::WaitKind) {
@@ -239,6 +350,8 @@ void PumpEvents() {
     std::array<double, 8> n{};
     std::array<char, 32> code{};
     std::array<char, 32> key{};
+    TellHints();
+    FeedPads();
     for (;;) {
         const int kind = web_next_event(n.data(), code.data(), static_cast<int>(code.size()),
                                         key.data(), static_cast<int>(key.size()));
@@ -254,6 +367,8 @@ void PumpEvents() {
             if (kind == kMouseButton) machine::MouseButton(static_cast<int>(n[5]), n[6] != 0);
             break;
         case kBlur: ReleaseAllKeys(); break;
+        case kText: TextEvent(key.data()); break;
+        case kTouchKey: TouchKeyEvent(static_cast<int>(n[1]), n[2] != 0); break;
         default: break;
         }
     }
@@ -268,7 +383,23 @@ void Present(const std::array<std::uint8_t, kScreenBytes>& vga,
     if (pointerShown) machine::DrawPointer(frame, kScreenWidth, pointerX, pointerY);
     // Only one pointer over the picture: the driver's.
     hostCursorHidden = pointerShown;
-    web_present(frame.data(), hostCursorHidden ? 1 : 0);
+    // Only the rows that changed go to the canvas.
+    int first = 0, last = kScreenHeight - 1;
+    const auto row = [](const auto& f, int y) { return f.data() + y * kScreenWidth; };
+    const std::size_t rowBytes = kScreenWidth * sizeof(std::uint32_t);
+    if (drawnOnce) {
+        while (first < kScreenHeight &&
+               std::memcmp(row(frame, first), row(drawnFrame, first), rowBytes) == 0)
+            ++first;
+        // Nothing changed (the pointer's box hid what did): the page only updates the cursor.
+        while (last > first && std::memcmp(row(frame, last), row(drawnFrame, last), rowBytes) == 0)
+            --last;
+    }
+    if (first <= last)
+        std::copy(frame.begin() + first * kScreenWidth, frame.begin() + (last + 1) * kScreenWidth,
+                  drawnFrame.begin() + first * kScreenWidth);
+    drawnOnce = true;
+    web_present(frame.data(), hostCursorHidden ? 1 : 0, first, last);
 }
 
 void GraphicsModeEntered() {}

@@ -10,6 +10,9 @@ namespace webhost {
 inline constexpr const char* kDataDir = "/data";
 inline constexpr const char* kPlayerDir = "/player";
 
+// Before the game starts: the player's files locked across tabs, the paced loop's lead.
+void Start();
+
 // Earlier releases copied the packaged data into the player's folder, where the copies would now
 // hide a new release's data: drops them, keeping whatever the player changed of the files the
 // game writes (keys, scores, zone sets).

@@ -29,6 +29,7 @@ int main(int argc, char* argv[]) {
     std::vector<char*> gameArgv = port::GameArgv(args.game);
     // The player's folder (the browser's storage) over the packaged data, read-only: a zone set
     // saved under a shipped name hides the shipped one and survives the next start.
+    webhost::Start();
     webhost::DropOldDataCopies();
     pcfile::SetFolders({webhost::kPlayerDir, webhost::kDataDir});
     if (::chdir(webhost::kPlayerDir) != 0) std::perror("brikfall: player folder");

@@ -1,0 +1,23 @@
+# Run after the page is linked (cmake -P): the icons beside the page, and the service worker
+# written with the list of the build's files, their hashes, and a version made of them.
+# In: BIN (the page's folder), ICONS (the generated icons), SOURCE (this folder).
+set(files index.html index.js index.wasm index.data manifest.webmanifest)
+file(MAKE_DIRECTORY "${BIN}/icons")
+foreach(size 16 32 48 64 128 256)
+    file(COPY "${ICONS}/brikfall-${size}.png" DESTINATION "${BIN}/icons")
+    list(APPEND files "icons/brikfall-${size}.png")
+endforeach()
+file(COPY "${SOURCE}/manifest.webmanifest" DESTINATION "${BIN}")
+set(list "")
+set(all "")
+foreach(f IN LISTS files)
+    file(SHA256 "${BIN}/${f}" hash)
+    string(APPEND list "\n  ['${f}', '${hash}'],")
+    string(APPEND all "${hash}")
+endforeach()
+string(SHA256 version "${all}")
+string(SUBSTRING "${version}" 0 16 version)
+file(READ "${SOURCE}/service_worker.js" worker)
+string(REPLACE "@VERSION@" "${version}" worker "${worker}")
+string(REPLACE "@FILES@" "[${list}\n]" worker "${worker}")
+file(WRITE "${BIN}/sw.js" "${worker}")
