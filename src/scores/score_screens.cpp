@@ -5,6 +5,7 @@
 #include "gfx/framebuffer.h"
 #include "gfx/palette.h"
 #include "input/input.h"
+#include "pc/pc.h"
 #include "text/fields.h"
 #include "text/font.h"
 #include "text/print_fnt.h"
@@ -67,5 +68,6 @@ void EnterRecord(std::uint32_t score, std::uint16_t zone, std::int16_t set) {
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     SaveRecord(score, name.data(), static_cast<std::int16_t>(zone),
                static_cast<std::int16_t>(set - 1));
+    HintRecordName(name.data());
     FadeOut(0);
 }

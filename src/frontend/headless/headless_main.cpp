@@ -45,45 +45,22 @@ void WriteSoundLog(const std::string& path) {
 // or a refused file (2).
 int Replay(const std::string& path, headless::Options options, const std::string& soundLog,
            bool shots, const std::vector<std::uint64_t>& poke) {
-    replay::Session session;
-    std::string error;
-    if (!replay::LoadSession(path, session, error)) {
-        std::fprintf(stderr, "brikfall-headless: %s\n", error.c_str());
-        return 2;
-    }
     const std::string shotsDir = Absolute(options.shotsDir);
     const std::string soundPath = Absolute(soundLog);
-    options.mouse = session.mouse;
-    options.stopAtScriptEnd = false;
-    options.maxMs = ~0ULL / 1000;
-    options.script.clear();
-    headless::Configure(options);
-    if (!replay::EnterCheckedScratchFolder(session, path, error)) {
-        std::fprintf(stderr, "brikfall-headless: %s\n", error.c_str());
+    headless::ReplayExtras extras;
+    if (shots) extras.keepFilesIn = shotsDir;
+    extras.poke = poke;
+    const headless::ReplayOutcome outcome =
+        headless::ReplayRecording(path, options, BrikfallMain, extras);
+    if (outcome.status == 2) {
+        std::fprintf(stderr, "brikfall-headless: %s\n", outcome.message.c_str());
         return 2;
     }
-    const std::vector<std::string> args = session.args;
-    std::vector<std::string> written;
-    for (const auto& [name, hash] : session.wrote) written.push_back(name);
-    replay::StartPlayback(std::move(session), false);
-    if (poke.size() == 3)
-        replay::PokeVgaAt(poke[0], static_cast<std::size_t>(poke[1]),
-                          static_cast<std::uint8_t>(poke[2]));
-    headless::RunWithArgs(BrikfallMain, args);
-    // With --shots the files the session wrote are kept beside the final screen.
-    if (shots)
-        for (const std::string& name : written) {
-            std::error_code ec;
-            std::filesystem::copy_file(name, shotsDir + "/" + name,
-                                       std::filesystem::copy_options::overwrite_existing, ec);
-        }
-    replay::LeaveScratchFolder();
-    const replay::Verdict& verdict = replay::Result();
-    std::printf("%s\n", verdict.message.c_str());
+    std::printf("%s\n", outcome.message.c_str());
     std::fflush(stdout);
     if (shots) headless::WriteShot(shotsDir + "/final.png", shotsDir + "/final.vga");
     WriteSoundLog(soundPath);
-    return verdict.matched ? 0 : 1;
+    return outcome.status;
 }
 
 } // namespace
