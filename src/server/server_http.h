@@ -26,7 +26,7 @@ struct Config {
     Limits limits;
     int submitsPerMinute = 6; // per address and per key
     int submitBurst = 20;
-    std::string publicUrl; // the address the run pages give; default http://HOST:PORT
+    int testHoldMs = 0; // test-only: each verification holds its run this much longer
 };
 
 // One structured log line (key=value pairs) on standard error.

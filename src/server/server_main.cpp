@@ -69,6 +69,9 @@ void WorkerLoop(const Config& config, server::Store& store, std::atomic<bool>& s
             continue;
         }
         const auto start = std::chrono::steady_clock::now();
+        server::Log("kind=verify-start worker=" + std::to_string(::getpid()) + "." +
+                    std::to_string(number) + " run=" + std::to_string(job->id) +
+                    " attempt=" + std::to_string(job->attempts));
         server::Verdict v;
         // A recording that brings its verifier down each time is refused, not retried forever.
         if (job->attempts > 3)
@@ -78,6 +81,9 @@ void WorkerLoop(const Config& config, server::Store& store, std::atomic<bool>& s
             v = server::VerifyInChild(config.self, config.dataDir, job->recording, config.limits);
         for (server::Game& g : v.games)
             if (g.name.empty()) g.name = job->name;
+        // Test-only: a verification that takes this long, to be interrupted.
+        if (config.testHoldMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(config.testHoldMs));
         const bool kept = store.Finish(*job, v.verified, v.reason, v.games, server::Now());
         const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now() - start)
@@ -157,6 +163,8 @@ int main(int argc, char* argv[]) {
             config.limits.cpuSeconds = static_cast<int>(n);
         } else if (opt == "--submits-per-minute" && Count(value, 1000000, n) && n > 0) {
             config.submitsPerMinute = static_cast<int>(n);
+        } else if (opt == "--test-hold-ms" && Count(value, 600000, n)) {
+            config.testHoldMs = static_cast<int>(n);
         } else if (opt == "--submit-burst" && Count(value, 1000000, n) && n > 0) {
             config.submitBurst = static_cast<int>(n);
         } else {

@@ -1,5 +1,8 @@
 #include "server_process.h"
 #include "headless_run.h"
+#include "server/server_submission.h"
+
+#include <libpq-fe.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -149,4 +152,23 @@ const std::string& RecordedSession() {
 std::string PostgresUrl() {
     const char* url = std::getenv("BRIKFALL_TEST_POSTGRES");
     return url == nullptr ? std::string() : std::string(url);
+}
+
+std::string FreshPostgresDatabase() {
+    static int serial = 0;
+    const std::string url = PostgresUrl();
+    const std::string name = "hall_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    PGconn* c = PQconnectdb(url.c_str());
+    PGresult* r = PQexec(c, ("CREATE DATABASE " + name).c_str());
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    PQfinish(c);
+    if (!ok) throw std::runtime_error("cannot create a database in " + url);
+    // The URL's database is the last part of its path.
+    const std::size_t slash = url.rfind('/');
+    return url.substr(0, slash + 1) + name;
+}
+
+std::string KeyHashOf(const std::string& key) {
+    return server::KeyHash(key);
 }

@@ -48,3 +48,7 @@ long long RunId(const std::string& json);
 const std::string& RecordedSession();
 // The PostgreSQL URL for the tests (BRIKFALL_TEST_POSTGRES), empty when none.
 std::string PostgresUrl();
+// A fresh empty database of that cluster; its URL.
+std::string FreshPostgresDatabase();
+// What the server keeps of a key (SHA-256 of "brikfall-key " and the key).
+std::string KeyHashOf(const std::string& key);

@@ -17,12 +17,22 @@ const std::string kOtherKey = "fedcba9876543210fedcba9876543210";
 const std::string kStandardBoard =
     "/boards/standard/8791e616d6140b8da53a6ba9457406294c36ffd47106e35f2f5f3c219391046b";
 
+// The store the tests run on: an SQLite file in the test's folder, or a fresh database of the
+// PostgreSQL cluster the tests were given.
+std::string gStore = "sqlite";
+
+std::vector<std::string> WithStore(std::vector<std::string> args) {
+    if (gStore == "postgresql") args.insert(args.end(), {"--db", FreshPostgresDatabase()});
+    return args;
+}
+
 struct Hall {
     std::string dir = MakeTempDir();
+    std::vector<std::string> args;
     ServerProcess server;
     std::unique_ptr<httplib::Client> client;
-    explicit Hall(std::vector<std::string> args = {})
-        : server(args, dir), client(server.Client()) {}
+    explicit Hall(std::vector<std::string> a = {})
+        : args(WithStore(std::move(a))), server(args, dir), client(server.Client()) {}
 
     httplib::Result Post(const std::string& body) {
         return client->Post("/api/v1/runs", body, "text/plain");
@@ -45,6 +55,17 @@ struct Hall {
     }
 };
 
+class Server : public testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        gStore = GetParam();
+        if (gStore == "postgresql" && PostgresUrl().empty())
+            GTEST_SKIP() << "no PostgreSQL given: set BRIKFALL_TEST_POSTGRES to a database URL "
+                            "(scripts/test.sh starts a private cluster when PostgreSQL is "
+                            "installed)";
+    }
+};
+
 int Count(const std::string& text, const std::string& what) {
     int n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
@@ -52,7 +73,7 @@ int Count(const std::string& text, const std::string& what) {
     return n;
 }
 
-TEST(Server, RecordedGameIsVerifiedAndShownOnItsBoards) {
+TEST_P(Server, RecordedGameIsVerifiedAndShownOnItsBoards) {
     Hall hall;
     auto res = hall.Post(SubmissionBody("Zed", kKey, RecordedSession()));
     ASSERT_TRUE(res);
@@ -124,7 +145,7 @@ std::string Field(const std::string& line, std::size_t index, const std::string&
     return out;
 }
 
-TEST(Server, EditedRecordingsAreRefusedWithTheirReasonAndShownNowhere) {
+TEST_P(Server, EditedRecordingsAreRefusedWithTheirReasonAndShownNowhere) {
     const std::string& rec = RecordedSession();
     struct Case {
         const char* what;
@@ -166,7 +187,7 @@ TEST(Server, EditedRecordingsAreRefusedWithTheirReasonAndShownNowhere) {
     EXPECT_EQ(Count(hall.Get("/api/v1/players/ZED"), "\"run\""), 0);
 }
 
-TEST(Server, TheSameRecordingTwiceIsOneRun) {
+TEST_P(Server, TheSameRecordingTwiceIsOneRun) {
     Hall hall;
     const std::string body = SubmissionBody("Zed", kKey, RecordedSession());
     auto first = hall.Post(body);
@@ -180,7 +201,7 @@ TEST(Server, TheSameRecordingTwiceIsOneRun) {
     EXPECT_EQ(Count(hall.Get("/api/v1" + kStandardBoard), "\"run\""), 1);
 }
 
-TEST(Server, ANameBelongsToTheKeyThatClaimedItFirst) {
+TEST_P(Server, ANameBelongsToTheKeyThatClaimedItFirst) {
     Hall hall;
     const std::string rec = RecordedSession();
     ASSERT_NE(hall.SubmitAndWait(rec, "Zed", kKey).find("verified"), std::string::npos);
@@ -194,10 +215,15 @@ TEST(Server, ANameBelongsToTheKeyThatClaimedItFirst) {
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->status, 202);
     // The key is stored only as a hash.
-    EXPECT_EQ(ReadFile(hall.dir + "/hall.db").find(kKey), std::string::npos);
+    if (GetParam() == "sqlite") {
+        const std::string files =
+            ReadFile(hall.dir + "/hall.db") + ReadFile(hall.dir + "/hall.db-wal");
+        EXPECT_EQ(files.find(kKey), std::string::npos);
+        EXPECT_NE(files.find(KeyHashOf(kKey)), std::string::npos);
+    }
 }
 
-TEST(Server, MalformedSubmissionsAreRefusedAtOnce) {
+TEST_P(Server, MalformedSubmissionsAreRefusedAtOnce) {
     const std::string rec = RecordedSession();
     struct Case {
         const char* what;
@@ -226,7 +252,7 @@ TEST(Server, MalformedSubmissionsAreRefusedAtOnce) {
     hall.Get("/boards/standard/nothex", 404);
 }
 
-TEST(Server, SubmissionsPastTheRateAreAnswered429) {
+TEST_P(Server, SubmissionsPastTheRateAreAnswered429) {
     Hall hall({"--submits-per-minute", "1", "--submit-burst", "2", "--workers", "0"});
     const std::string rec = RecordedSession();
     std::vector<int> statuses;
@@ -241,21 +267,27 @@ TEST(Server, SubmissionsPastTheRateAreAnswered429) {
     for (int i = 0; i < 20; ++i) hall.Get("/api/v1/runs/1");
 }
 
-TEST(Server, HiddenAndDeletedRunsLeaveTheBoards) {
+TEST_P(Server, HiddenAndDeletedRunsLeaveTheBoards) {
     Hall hall;
     ASSERT_NE(hall.SubmitAndWait(RecordedSession()).find("verified"), std::string::npos);
-    EXPECT_EQ(RunServerCommand({"hide", "1"}, hall.dir), 0);
+    const std::vector<std::string> db(hall.args.end() - (GetParam() == "sqlite" ? 0 : 2),
+                                      hall.args.end());
+    auto command = [&](std::vector<std::string> a) {
+        a.insert(a.end(), db.begin(), db.end());
+        return RunServerCommand(a, hall.dir);
+    };
+    EXPECT_EQ(command({"hide", "1"}), 0);
     EXPECT_EQ(Count(hall.Get("/api/v1" + kStandardBoard), "\"run\""), 0);
     hall.Get("/runs/1", 404);
     hall.Get("/runs/1/recording", 404);
-    EXPECT_EQ(RunServerCommand({"delete", "1"}, hall.dir), 0);
-    EXPECT_EQ(RunServerCommand({"delete", "1"}, hall.dir), 1);
+    EXPECT_EQ(command({"delete", "1"}), 0);
+    EXPECT_EQ(command({"delete", "1"}), 1);
     hall.Get("/api/v1/runs/1", 404);
     // Deleted, the same recording may come again.
     EXPECT_NE(hall.SubmitAndWait(RecordedSession()).find("verified"), std::string::npos);
 }
 
-TEST(Server, StopsGracefullyOnSigterm) {
+TEST_P(Server, StopsGracefullyOnSigterm) {
     Hall hall;
     auto res = hall.Post(SubmissionBody("Zed", kKey, RecordedSession()));
     ASSERT_TRUE(res);
@@ -265,9 +297,14 @@ TEST(Server, StopsGracefullyOnSigterm) {
     EXPECT_NE(log.find("kind=stopped"), std::string::npos) << log;
     // The run was either verified before the end or is still queued for the next start: never
     // lost half-way.
-    ServerProcess again({}, hall.dir);
+    ServerProcess again(hall.args, hall.dir);
     auto client = again.Client();
     EXPECT_NE(WaitForVerdict(*client, 1).find("verified"), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, Server, testing::Values("sqlite", "postgresql"),
+                         [](const testing::TestParamInfo<std::string>& store) {
+                             return store.param;
+                         });
 
 } // namespace
