@@ -25,9 +25,9 @@
 //   wrote NAME HASH              the final contents of each file the session wrote
 //   read NAME HASH|-             each data file the game opened (- : it was not there)
 //   list PATTERN HASH            each directory search (pattern in hex) and what it found
-// The data records come last because only the session knows what it read; the player's own
-// files are not data (the recording carries them) and are left out of both.// N counts the reads of
-// the same step before this one, so two reads in one step stay apart.
+// In the reads (s, c, f), N counts the reads of the same step before this one, so two reads in
+// one step stay apart. The data records come last because only the session knows what it read;
+// the player's own files are not data (the recording carries them) and are left out of both.
 #pragma once
 
 #include "pc/machine.h"

@@ -1,0 +1,412 @@
+// The recording's checksums, and reading a recording back: the header (mouse, arguments, the
+// player's files), the body (one line per input, read, screen check or write, in step order) and
+// the trailer (the final screen, the files written, the data the session used).
+#include "pc/replay/replay_format.h"
+#include "pc/pc.h"
+#include "pc/replay/replay.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace replay {
+
+namespace format {
+
+namespace {
+
+constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
+
+// A fast hash of a large block: eight bytes at a time.
+std::uint64_t BlockHash(std::uint64_t h, const std::uint8_t* p, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
+    }
+    return Fnv(h, p + i, n - i);
+}
+
+} // namespace
+
+std::uint64_t Fnv(std::uint64_t h, const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * kFnvPrime;
+    return h;
+}
+
+std::uint64_t BytesHash(const std::string& bytes) {
+    return Fnv(kFnvBasis, bytes.data(), bytes.size());
+}
+
+std::uint64_t ScreenHash() {
+    const machine::State& s = machine::M();
+    std::uint64_t h = kFnvBasis;
+    const std::uint8_t mode = s.graphics ? 1 : 0;
+    h = Fnv(h, &mode, 1);
+    if (s.graphics) {
+        h = BlockHash(h, s.vga.data(), s.vga.size());
+        h = BlockHash(h, s.dac.data(), s.dac.size());
+    } else {
+        h = BlockHash(h, reinterpret_cast<const std::uint8_t*>(s.text.data()),
+                      s.text.size() * sizeof(s.text[0]));
+    }
+    return h;
+}
+
+std::uint64_t ListHash(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    std::uint64_t h = kFnvBasis;
+    for (const std::string& n : names) h = Fnv(h, n.c_str(), n.size() + 1);
+    return h;
+}
+
+std::string Hex(const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+std::string Hash16(std::uint64_t h) {
+    char buf[17];
+    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(h));
+    return buf;
+}
+
+std::string Hash8(std::uint64_t h) {
+    return Hash16(h).substr(8);
+}
+
+std::optional<std::string> ReadGameFile(const std::string& name, std::size_t limit) {
+    std::unique_ptr<std::FILE, DosFileCloser> f(DosOpen(name.c_str(), "rb"));
+    if (!f) return std::nullopt;
+    std::string bytes;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f.get())) > 0;) {
+        bytes.append(buf, n);
+        if (bytes.size() > limit) return std::nullopt;
+    }
+    return bytes;
+}
+
+std::string FileHash(const std::string& name) {
+    const std::optional<std::string> bytes = ReadGameFile(name, kMaxGameFile);
+    return bytes ? Hash16(BytesHash(*bytes)) : "-";
+}
+
+std::string Upper(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
+}
+
+bool IsPlayerFile(const std::string& upperName) {
+    return std::any_of(std::begin(kPlayerFiles), std::end(kPlayerFiles),
+                       [&](const char* p) { return upperName == p; });
+}
+
+const char* MouseName(machine::MouseSetup m) {
+    switch (m) {
+    case machine::MouseSetup::Present: return "present";
+    case machine::MouseSetup::NullVector: return "null";
+    case machine::MouseSetup::IretVector: return "iret";
+    case machine::MouseSetup::ResetFails: return "reset-fails";
+    }
+    return "present";
+}
+
+} // namespace format
+
+using namespace format;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Fields ---------------------------------------------------------------------------------
+
+bool Number(const std::string& text, std::uint64_t max, std::uint64_t& value) {
+    if (text.empty() || text.size() > 20) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
+        if (value > (max - d) / 10) return false;
+        value = value * 10 + d;
+    }
+    return true;
+}
+
+bool HexNumber(const std::string& text, std::uint64_t& value) {
+    if (text.empty() || text.size() > 16) return false;
+    value = 0;
+    for (char c : text) {
+        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (d < 0) return false;
+        value = value << 4 | static_cast<std::uint64_t>(d);
+    }
+    return true;
+}
+
+bool HexBytes(const std::string& text, std::string& bytes) {
+    if (text.size() % 2 != 0 || text.size() / 2 > kMaxPlayerFile) return false;
+    bytes.clear();
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        std::uint64_t v = 0;
+        if (!HexNumber(text.substr(i, 2), v)) return false;
+        bytes += static_cast<char>(v);
+    }
+    return true;
+}
+
+bool SafeFileName(const std::string& name) {
+    if (name.empty() || name.size() > kMaxFileName || name == "." || name == "..") return false;
+    return name.find_first_of("/\\") == std::string::npos;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> w;
+    std::istringstream in(line);
+    for (std::string s; in >> s;) w.push_back(s);
+    return w;
+}
+
+// ---- The parts of a recording ---------------------------------------------------------------
+
+enum class Part { Header, Body, End };
+
+// What the reader knows between lines. Each Read* below takes one line's words and returns
+// what is wrong with it (empty when nothing is).
+struct Reader {
+    Session& s;
+    Part part = Part::Header;
+    bool sawScreen = false;
+    std::uint64_t lastStep = 0; // of the last body line
+    std::uint32_t lastSub = 0;  // of the last read in that step
+    int lineNo = 0;             // of the line being read
+};
+
+std::string Unreadable(const std::string& raw) {
+    return "cannot read '" + raw + "'";
+}
+
+std::string ReadVersion(const std::vector<std::string>& w) {
+    if (w.size() != 2 || w[0] != "brikfall-replay") return "not a brikfall replay";
+    if (w[1] != std::to_string(kVersion))
+        return "replay version " + w[1] + "; this build plays version " + std::to_string(kVersion);
+    return {};
+}
+
+std::string ReadHeader(Reader& r, const std::vector<std::string>& w, const std::string& raw) {
+    const std::string& k = w[0];
+    Session& s = r.s;
+    if (k == "mouse" && w.size() == 2) {
+        if (w[1] == "present")
+            s.mouse = machine::MouseSetup::Present;
+        else if (w[1] == "null")
+            s.mouse = machine::MouseSetup::NullVector;
+        else if (w[1] == "iret")
+            s.mouse = machine::MouseSetup::IretVector;
+        else if (w[1] == "reset-fails")
+            s.mouse = machine::MouseSetup::ResetFails;
+        else
+            return "unknown mouse '" + w[1] + "'";
+    } else if (k == "arg" && w.size() <= 2) {
+        std::string bytes;
+        if (w.size() == 2 && !HexBytes(w[1], bytes)) return "garbled argument";
+        s.args.push_back(bytes);
+    } else if (k == "init" && (w.size() == 2 || w.size() == 3)) {
+        std::string bytes;
+        if (!SafeFileName(w[1])) return "bad file name";
+        if (w.size() == 3 && !HexBytes(w[2], bytes)) return "garbled file contents";
+        s.files.push_back({w[1], bytes});
+    } else if (k == "absent" && w.size() == 2) {
+        if (!SafeFileName(w[1])) return "bad file name";
+        s.files.push_back({w[1], std::nullopt});
+    } else if (k == "start" && w.size() == 1) {
+        r.part = Part::Body;
+    } else {
+        return Unreadable(raw);
+    }
+    return {};
+}
+
+std::string ReadTrailer(Reader& r, const std::vector<std::string>& w, const std::string& raw) {
+    const std::string& k = w[0];
+    Session& s = r.s;
+    if (k == "screen" && w.size() == 2 && !r.sawScreen) {
+        if (!HexNumber(w[1], s.screen)) return "garbled checksum";
+        r.sawScreen = true;
+    } else if (k == "wrote" && w.size() == 3 && r.sawScreen) {
+        std::uint64_t h = 0;
+        if (!SafeFileName(w[1]) || !HexNumber(w[2], h)) return "garbled file record";
+        s.wrote.emplace_back(w[1], h);
+    } else if (k == "read" && w.size() == 3 && r.sawScreen) {
+        std::uint64_t h = 0;
+        if (!SafeFileName(w[1]) || (w[2] != "-" && !HexNumber(w[2], h)))
+            return "garbled data file record";
+        s.data.push_back({w[1], w[2], false, r.lineNo});
+    } else if (k == "list" && w.size() == 3 && r.sawScreen) {
+        std::string pattern;
+        std::uint64_t h = 0;
+        if (!HexBytes(w[1], pattern) || pattern.empty() || pattern.size() > kMaxPattern ||
+            !HexNumber(w[2], h))
+            return "garbled listing record";
+        s.data.push_back({pattern, w[2], true, r.lineNo});
+    } else {
+        return Unreadable(raw);
+    }
+    return {};
+}
+
+// A body line's step, "STEP" or, for reads, "STEP:N"; it never goes backwards.
+std::string ReadStep(Reader& r, const std::string& stepText, Line& l) {
+    const std::size_t colon = stepText.find(':');
+    const bool read = std::strchr("scf", l.kind) != nullptr;
+    std::uint64_t sub = 0;
+    if (!Number(stepText.substr(0, colon), kMaxStep, l.step)) return "bad step '" + stepText + "'";
+    if (colon != std::string::npos && (!read || !Number(stepText.substr(colon + 1), kMaxSub, sub)))
+        return "bad step '" + stepText + "'";
+    l.sub = static_cast<std::uint32_t>(sub);
+    if (l.step < r.lastStep || (read && l.step == r.lastStep && l.sub < r.lastSub))
+        return "step " + stepText + " goes backwards";
+    if (l.step > r.lastStep) r.lastSub = 0;
+    r.lastStep = l.step;
+    if (read) r.lastSub = l.sub;
+    return {};
+}
+
+// A body line's values after its step; false when they do not fit its kind.
+bool ReadValues(const std::vector<std::string>& w, Line& l) {
+    const std::size_t args = w.size() - 2;
+    switch (l.kind) {
+    case 't':
+    case 's':
+    case 'f':
+    case 'q': {
+        const bool ok = args == 1 && Number(w[2], l.kind == 't' ? kMaxStep : 0xFFFFFFFFULL, l.a);
+        return l.kind == 'q' ? ok && l.a <= 255 : ok;
+    }
+    case 'k': return args == 1 && HexNumber(w[2], l.a) && l.a != 0 && l.a <= 0xFFFF;
+    case 'm': return args == 2 && Number(w[2], 639, l.a) && Number(w[3], 199, l.b);
+    case 'b': return args == 2 && Number(w[2], 1, l.a) && Number(w[3], 1, l.b);
+    case 'c': return args == 2 && Number(w[2], 0xFFFFFFFFULL, l.a) && Number(w[3], 999, l.b);
+    case 'v': return args == 1 && HexNumber(w[2], l.a);
+    case 'w': {
+        const bool ok = args == 2 && SafeFileName(w[2]) && HexNumber(w[3], l.b);
+        l.name = ok ? w[2] : "";
+        return ok;
+    }
+    case 'e': return args == 1 && Number(w[2], 255, l.a);
+    default: return false;
+    }
+}
+
+// Body: a kind, a step (with the read's number for reads), then the values.
+std::string ReadBody(Reader& r, const std::vector<std::string>& w, const std::string& raw) {
+    const std::string& k = w[0];
+    if (k.size() != 1 && k != "end") return Unreadable(raw);
+    if (w.size() < 2) return "missing step";
+    Line l;
+    l.kind = k == "end" ? 'e' : k[0];
+    if (std::string problem = ReadStep(r, w[1], l); !problem.empty()) return problem;
+    if (!ReadValues(w, l)) return Unreadable(raw);
+    if (l.kind == 'e') {
+        r.s.endStep = l.step;
+        r.s.endStatus = static_cast<int>(l.a);
+        r.part = Part::End;
+        return {};
+    }
+    r.s.lines.push_back(l);
+    return {};
+}
+
+} // namespace
+
+// ---- Reading --------------------------------------------------------------------------------
+
+bool ReadSession(std::istream& in, Session& s, std::string& error) {
+    s = Session{};
+    Reader r{s};
+    auto fail = [&](const std::string& what) {
+        error = "line " + std::to_string(r.lineNo) + ": " + what;
+        return false;
+    };
+    std::string raw;
+    while (true) {
+        raw.clear();
+        if (!std::getline(in, raw)) break;
+        ++r.lineNo;
+        if (in.eof()) return fail("cut short (no end of line)");
+        if (raw.size() > kMaxLine) return fail("line too long");
+        const std::vector<std::string> w = Words(raw);
+        std::string problem;
+        if (r.lineNo == 1)
+            problem = ReadVersion(w);
+        else if (w.empty())
+            problem = "empty line";
+        else if (r.part == Part::Header)
+            problem = ReadHeader(r, w, raw);
+        else if (r.part == Part::End)
+            problem = ReadTrailer(r, w, raw);
+        else
+            problem = ReadBody(r, w, raw);
+        if (!problem.empty()) return fail(problem);
+    }
+    if (r.lineNo == 0) {
+        r.lineNo = 1;
+        return fail("empty file, not a replay");
+    }
+    if (r.part != Part::End || !r.sawScreen) {
+        ++r.lineNo;
+        return fail("cut short: the recording has no end");
+    }
+    return true;
+}
+
+bool LoadSession(const std::string& path, Session& session, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!in || ec) {
+        error = path + ": cannot read";
+        return false;
+    }
+    if (size > kMaxRecording) {
+        error = path + ": too large for a recording";
+        return false;
+    }
+    if (!ReadSession(in, session, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool CheckData(const Session& session, std::string& error) {
+    for (const DataRecord& d : session.data) {
+        const std::string here =
+            d.listing ? Hash16(ListHash(DosFindFiles(d.name.c_str()))) : FileHash(d.name);
+        if (here != d.hash) {
+            error =
+                "line " + std::to_string(d.line) + ": recorded with other game data (" +
+                (d.listing ? "the files matching " + d.name + " differ)" : d.name + " differs)");
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace replay

@@ -1,0 +1,284 @@
+// Playing a recording back: the scratch folder the replay runs in, the recording's input fed to
+// the game at its steps, and the comparisons that make the verdict.
+#include "pc/host.h"
+#include "pc/machine.h"
+#include "pc/pc.h"
+#include "pc/pc_folders.h"
+#include "pc/replay/replay.h"
+#include "pc/replay/replay_format.h"
+#include "pc/replay/replay_state.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace replay {
+
+using namespace format;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Before(const Line& l, std::uint64_t step, std::uint32_t sub) {
+    return l.step < step || (l.step == step && l.sub <= sub);
+}
+
+// Lines that happen during a step (input, its time, an outside end, the screen check at its end)
+// as opposed to those that happen after it, in the game's own code (reads, file writes).
+bool DuringStep(char kind) {
+    return std::strchr("tkmbqv", kind) != nullptr;
+}
+
+bool IsRead(char kind) {
+    return kind == 's' || kind == 'c' || kind == 'f';
+}
+
+} // namespace
+
+// ---- The scratch folder ---------------------------------------------------------------------
+
+bool EnterScratchFolder(const Session& session, std::string& error) {
+    std::error_code ec;
+    const fs::path here = fs::current_path(ec);
+    if (ec) {
+        error = "cannot read the current directory";
+        return false;
+    }
+    std::string templ = (fs::temp_directory_path(ec) / "brikfall-replay-XXXXXX").string();
+    if (ec || ::mkdtemp(templ.data()) == nullptr) {
+        error = "cannot make a temporary folder";
+        return false;
+    }
+    bool ok = true;
+    auto put = [&](const std::string& name, const std::string& bytes) {
+        std::ofstream out(fs::path(templ) / name, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ok = ok && static_cast<bool>(out);
+    };
+    for (const std::string& name : DosFindFiles("*")) {
+        if (IsPlayerFile(name)) continue;
+        if (const std::optional<std::string> bytes = ReadGameFile(name, kMaxGameFile))
+            put(name, *bytes);
+    }
+    for (const PlayerFile& f : session.files)
+        if (f.bytes) put(f.name, *f.bytes);
+    if (!ok || ::chdir(templ.c_str()) != 0) {
+        fs::remove_all(templ, ec);
+        error = "cannot fill the temporary folder " + templ;
+        return false;
+    }
+    gReplay.scratch = templ;
+    gReplay.returnTo = here.string();
+    // The copy is the whole DOS directory for the replay: nothing reaches the player's folders.
+    gReplay.foldersBefore = pcfile::CurrentFolders();
+    pcfile::SetFolders({templ, ""});
+    return true;
+}
+
+void LeaveScratchFolder() {
+    if (gReplay.scratch.empty()) return;
+    pcfile::SetFolders(gReplay.foldersBefore);
+    if (::chdir(gReplay.returnTo.c_str()) != 0) return;
+    std::error_code ec;
+    fs::remove_all(gReplay.scratch, ec);
+    gReplay.scratch.clear();
+}
+
+bool EnterCheckedScratchFolder(const Session& session, const std::string& path,
+                               std::string& error) {
+    if (!EnterScratchFolder(session, error)) return false;
+    if (CheckData(session, error)) return true;
+    LeaveScratchFolder();
+    error = path + ": " + error;
+    return false;
+}
+
+// ---- Starting and stopping ------------------------------------------------------------------
+
+void StartPlayback(Session session, bool realSpeed) {
+    Player& play = gReplay.play;
+    play = Player{};
+    play.session = std::move(session);
+    play.realSpeed = realSpeed;
+    play.startUs = host::NowUs();
+    gReplay.verdict = Verdict{};
+    gReplay.mode = Mode::Play;
+    gReplay.step = 0;
+    gReplay.reads = 0;
+    machine::M().mouse.setup = play.session.mouse;
+}
+
+bool Playing() {
+    return gReplay.mode == Mode::Play;
+}
+
+bool InputBlocked() {
+    return gReplay.mode == Mode::Play && !gReplay.play.applying;
+}
+
+void StopByPlayer() {
+    if (gReplay.mode != Mode::Play || !gReplay.verdict.message.empty()) return;
+    gReplay.verdict.stopped = true;
+    gReplay.verdict.message = "replay stopped at step " + std::to_string(gReplay.step);
+}
+
+const Verdict& Result() {
+    return gReplay.verdict;
+}
+
+void PokeVgaAt(std::uint64_t step, std::size_t offset, std::uint8_t value) {
+    Player& play = gReplay.play;
+    play.poke = true;
+    play.pokeStep = step;
+    play.pokeOffset = std::min<std::size_t>(offset, kScreenBytes - 1);
+    play.pokeValue = value;
+}
+
+// ---- Feeding the game -----------------------------------------------------------------------
+
+[[noreturn]] void Diverge(const std::string& what) {
+    Verdict& v = gReplay.verdict;
+    if (v.message.empty())
+        v.message = "replay diverged at step " + std::to_string(gReplay.step) + ": " + what;
+    v.matched = false;
+    throw machine::ProgramExit{1};
+}
+
+void ApplyDueLines(bool readsOnly) {
+    Player& play = gReplay.play;
+    const std::uint64_t step = gReplay.step;
+    auto& lines = play.session.lines;
+    while (play.next < lines.size()) {
+        const Line& l = lines[play.next];
+        if (readsOnly) {
+            if (!IsRead(l.kind) || !Before(l, step, gReplay.reads)) break;
+        } else if (l.step > step || (l.step == step && !DuringStep(l.kind))) {
+            break;
+        }
+        machine::State& m = machine::M();
+        play.applying = true;
+        switch (l.kind) {
+        case 't': play.timeMs = l.a; break;
+        case 'k':
+            if (!machine::KeyStore(static_cast<std::uint16_t>(l.a))) {
+                play.applying = false;
+                Diverge("the key buffer is full where the recording's was not");
+            }
+            break;
+        case 'm':
+            m.mouse.x = static_cast<int>(l.a);
+            m.mouse.y = static_cast<int>(l.b);
+            break;
+        case 'b': machine::MouseButton(static_cast<int>(l.a), l.b != 0); break;
+        case 's': play.seconds = static_cast<std::uint32_t>(l.a); break;
+        case 'c':
+            play.clockSeconds = static_cast<std::uint32_t>(l.a);
+            play.clockMs = static_cast<std::uint16_t>(l.b);
+            break;
+        case 'f': play.freeMemory = static_cast<std::uint32_t>(l.a); break;
+        case 'v':
+            play.screen = l.a;
+            play.screenKnown = true;
+            break;
+        case 'w':
+            play.applying = false;
+            Diverge("the recording wrote " + l.name + " here; the replay did not");
+        case 'q':
+            play.outsideEnd = true;
+            play.outsideStatus = static_cast<int>(l.a);
+            break;
+        default: break;
+        }
+        play.applying = false;
+        ++play.next;
+    }
+}
+
+bool StepHasInput() {
+    const Player& play = gReplay.play;
+    const auto& lines = play.session.lines;
+    for (std::size_t i = play.next; i < lines.size() && lines[i].step <= gReplay.step; ++i)
+        if (lines[i].step == gReplay.step && std::strchr("kmbq", lines[i].kind) != nullptr)
+            return true;
+    return false;
+}
+
+std::uint64_t StepTimeMs() {
+    const Player& play = gReplay.play;
+    std::uint64_t ms = play.timeMs;
+    const auto& lines = play.session.lines;
+    for (std::size_t i = play.next; i < lines.size() && lines[i].step <= gReplay.step; ++i)
+        if (lines[i].kind == 't') ms = lines[i].a;
+    return ms;
+}
+
+void PlayStepEnd() {
+    ApplyDueLines(false);
+    gReplay.reads = 0;
+    const Player& play = gReplay.play;
+    if (play.poke && gReplay.step == play.pokeStep)
+        machine::M().vga[play.pokeOffset] = static_cast<std::uint8_t>(play.pokeValue ^ 0xFF);
+    // The recording checked no screen at the step it was ended on.
+    if (play.outsideEnd) throw machine::ProgramExit{play.outsideStatus};
+    if (gReplay.step % kScreenEvery == 0 && play.screenKnown &&
+        (ScreenHash() & 0xFFFFFFFFu) != play.screen)
+        Diverge("the screen differs from the recording");
+}
+
+void PlayFileWritten(const std::string& upper, std::uint64_t hash) {
+    auto& lines = gReplay.play.session.lines;
+    const std::uint64_t step = gReplay.step;
+    // Lines due before the write (earlier steps' input, reads) are applied already.
+    std::size_t i = gReplay.play.next;
+    while (i < lines.size() && lines[i].step <= step && lines[i].kind != 'w') ++i;
+    if (i >= lines.size() || lines[i].kind != 'w' || lines[i].step != step ||
+        lines[i].name != upper)
+        Diverge("the replay wrote " + upper + "; the recording did not");
+    if (lines[i].b != hash) Diverge(upper + " differs from the recording");
+    // Mark it written: the same line never matches twice.
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+// ---- The verdict ----------------------------------------------------------------------------
+
+void PlayEnd(int status) {
+    gReplay.mode = Mode::Off;
+    Verdict& v = gReplay.verdict;
+    if (!v.message.empty()) return; // diverged or stopped already
+    const Player& play = gReplay.play;
+    const Session& s = play.session;
+    auto diverged = [&](const std::string& what) {
+        v.message = "replay diverged at step " + std::to_string(gReplay.step) + ": " + what;
+    };
+    const bool wrotePending = std::any_of(
+        s.lines.begin() + static_cast<std::ptrdiff_t>(std::min(play.next, s.lines.size())),
+        s.lines.end(), [](const Line& l) { return l.kind == 'w'; });
+    if (gReplay.step != s.endStep || (status & 255) != s.endStatus) {
+        diverged("the program ended with status " + std::to_string(status & 255) +
+                 "; the recording ends at step " + std::to_string(s.endStep) + " with status " +
+                 std::to_string(s.endStatus));
+        return;
+    }
+    if (ScreenHash() != s.screen) {
+        diverged("the final screen differs from the recording");
+        return;
+    }
+    if (wrotePending) {
+        diverged("a file the recording wrote was not written");
+        return;
+    }
+    for (const auto& [name, hash] : s.wrote) {
+        const std::optional<std::string> bytes = ReadGameFile(name, kMaxGameFile);
+        if (!bytes || BytesHash(*bytes) != hash) {
+            diverged(name + " differs from the recording at the end");
+            return;
+        }
+    }
+    v.matched = true;
+    v.message = "replay matched";
+}
+
+} // namespace replay
