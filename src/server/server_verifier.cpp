@@ -50,6 +50,17 @@ int RunVerifier(machine::ProgramEntry entry, const std::string& path, const std:
     std::fprintf(report, "network %s\n", network == "isolated" ? "isolated" : "shared");
     std::fprintf(report, "played %llu\n",
                  static_cast<unsigned long long>(headless::VirtualNowUs() / 1000));
+    std::fprintf(report, "clock %lld %llu\n", static_cast<long long>(outcome.clockExcessMs),
+                 static_cast<unsigned long long>(outcome.clockExcessAtMs));
+    if (outcome.status == 0 && outcome.clockExcessMs > kClockToleranceMs) {
+        std::fprintf(report,
+                     "verdict slowed the recorded clock ran %lld ms behind the game's own "
+                     "%llu s into the session: it was played slowed down\n",
+                     static_cast<long long>(outcome.clockExcessMs),
+                     static_cast<unsigned long long>(outcome.clockExcessAtMs / 1000));
+        std::fclose(report);
+        return 1;
+    }
     if (outcome.status != 0) {
         // The refusal names the scratch copy of the recording; the submitter knows no path.
         std::string message = outcome.message;

@@ -145,6 +145,41 @@ std::string Field(const std::string& line, std::size_t index, const std::string&
     return out;
 }
 
+// Every host-time line's milliseconds multiplied: the session as if played at a slower speed.
+std::string Slowed(const std::string& recording, int factor) {
+    std::istringstream in(recording);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("t ", 0) == 0) {
+            const std::size_t space = line.rfind(' ');
+            line = line.substr(0, space + 1) +
+                   std::to_string(std::stoll(line.substr(space + 1)) * factor);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The host clock moved on by ms from the middle "t" line on.
+std::string Stalled(const std::string& recording, int ms) {
+    int lines = 0;
+    for (std::size_t at = recording.find("\nt "); at != std::string::npos;
+         at = recording.find("\nt ", at + 1))
+        ++lines;
+    std::istringstream in(recording);
+    std::string out, line;
+    int seen = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("t ", 0) == 0 && ++seen > lines / 2) {
+            const std::size_t space = line.rfind(' ');
+            line =
+                line.substr(0, space + 1) + std::to_string(std::stoll(line.substr(space + 1)) + ms);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
 TEST_P(Server, EditedRecordingsAreRefusedWithTheirReasonAndShownNowhere) {
     const std::string& rec = RecordedSession();
     struct Case {
@@ -170,6 +205,7 @@ TEST_P(Server, EditedRecordingsAreRefusedWithTheirReasonAndShownNowhere) {
                   [](const std::string& l) { return Field(l, 2, "0123456789abcdef"); }),
          "BOARDS.DAT"},
         {"a truncated file", rec.substr(0, rec.size() / 2), "line"},
+        {"a slowed clock", Slowed(rec, 2), "played slowed down"},
         {"no end", rec.substr(0, rec.find("\nend ") + 1), ""},
     };
     Hall hall;
@@ -185,6 +221,8 @@ TEST_P(Server, EditedRecordingsAreRefusedWithTheirReasonAndShownNowhere) {
     EXPECT_EQ(hall.Get("/api/v1/boards"), "[]");
     EXPECT_EQ(Count(hall.Get("/api/v1" + kStandardBoard), "\"run\""), 0);
     EXPECT_EQ(Count(hall.Get("/api/v1/players/ZED"), "\"run\""), 0);
+    // A stall of the player's machine (one second lost mid-game) is not a slowed session.
+    EXPECT_NE(hall.SubmitAndWait(Stalled(rec, 1000)).find("verified"), std::string::npos);
 }
 
 TEST_P(Server, TheSameRecordingTwiceIsOneRun) {

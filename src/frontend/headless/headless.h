@@ -66,6 +66,8 @@ struct ReplayExtras {
 struct ReplayOutcome {
     int status = 2;      // 0 matched, 1 diverged, 2 refused (unreadable, or made with other data)
     std::string message; // "replay matched", where it diverged, or why it was refused
+    std::int64_t clockExcessMs = 0; // replay::Verdict's
+    std::uint64_t clockExcessAtMs = 0;
 };
 // Reads the recording at path (as untrusted input), plays it from a scratch folder on a fresh
 // machine as fast as it allows, and compares it to the end. The entry is the game's.

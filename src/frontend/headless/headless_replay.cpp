@@ -44,6 +44,8 @@ ReplayOutcome ReplayRecording(const std::string& path, Options options, machine:
     const replay::Verdict& verdict = replay::Result();
     outcome.status = verdict.matched ? 0 : 1;
     outcome.message = verdict.message;
+    outcome.clockExcessMs = verdict.clockExcessMs;
+    outcome.clockExcessAtMs = verdict.clockExcessAtMs;
     return outcome;
 }
 
