@@ -45,17 +45,16 @@ std::string Variant(const std::string& recording, long long n) {
 }
 
 std::string Body(const std::string& recording) {
-    return "brikfall-submission 1\nname BENCH\nkey 0123456789abcdef0123456789abcdef\n" +
-           recording;
+    return "brikfall-submission 1\nname BENCH\nkey 0123456789abcdef0123456789abcdef\n" + recording;
 }
 
 struct Server {
     pid_t pid = -1;
     int port = 0;
     Server(const std::vector<std::string>& extra, const std::string& dir) {
-        std::vector<std::string> args{BRIKFALL_SERVER,  "--listen", "127.0.0.1:0", "--data",
-                                      BRIKFALL_DATA_DIR, "--submits-per-minute", "100000000",
-                                      "--submit-burst", "100000000"};
+        std::vector<std::string> args{BRIKFALL_SERVER, "--listen",        "127.0.0.1:0",
+                                      "--data",        BRIKFALL_DATA_DIR, "--submits-per-minute",
+                                      "100000000",     "--submit-burst",  "100000000"};
         args.insert(args.end(), extra.begin(), extra.end());
         int out[2];
         if (pipe(out) != 0) std::exit(1);
@@ -130,14 +129,17 @@ int main(int argc, char* argv[]) {
     std::string db;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
-        if (opt == "--seconds") seconds = std::atoi(argv[i + 1]);
-        else if (opt == "--clients") clients = std::atoi(argv[i + 1]);
-        else if (opt == "--db") db = argv[i + 1];
+        if (opt == "--seconds")
+            seconds = std::atoi(argv[i + 1]);
+        else if (opt == "--clients")
+            clients = std::atoi(argv[i + 1]);
+        else if (opt == "--db")
+            db = argv[i + 1];
     }
     char dirTemplate[] = "/tmp/brikfall-bench-server-XXXXXX";
     const std::string dir = mkdtemp(dirTemplate);
-    const std::string recording = ReadText(std::string(BRIKFALL_SOURCE_DIR) +
-                                           "/tests/replays/long_game.rec");
+    const std::string recording =
+        ReadText(std::string(BRIKFALL_SOURCE_DIR) + "/tests/replays/long_game.rec");
     std::vector<std::string> extra{"--workers", "0"};
     if (!db.empty()) extra.insert(extra.end(), {"--db", db});
     std::printf("brikfall-server on %s, %d clients, %d s a figure\n",
@@ -158,17 +160,18 @@ int main(int argc, char* argv[]) {
         std::printf("verification: %.1f s of play in %lld ms of CPU (best of 5): %.0f x real "
                     "time a core; verifier peak memory %lld KB\n",
                     static_cast<double>(best.playMs) / 1000, static_cast<long long>(best.cpuMs),
-                    static_cast<double>(best.playMs) / static_cast<double>(std::max<std::int64_t>(
-                                                           best.cpuMs, 1)),
+                    static_cast<double>(best.playMs) /
+                        static_cast<double>(std::max<std::int64_t>(best.cpuMs, 1)),
                     static_cast<long long>(best.peakKb));
     }
     Server srv(extra, dir);
     // A board of 200 games: verified by the server's own worker command before the reads.
     {
         httplib::Client client("127.0.0.1", srv.port);
-        for (int i = 0; i < 200; ++i) client.Post("/api/v1/runs", Body(Variant(recording, i)), "text/plain");
-        std::vector<std::string> worker{BRIKFALL_SERVER, "worker", "--data", BRIKFALL_DATA_DIR,
-                                        "--workers", "2"};
+        for (int i = 0; i < 200; ++i)
+            client.Post("/api/v1/runs", Body(Variant(recording, i)), "text/plain");
+        std::vector<std::string> worker{BRIKFALL_SERVER,   "worker",    "--data",
+                                        BRIKFALL_DATA_DIR, "--workers", "2"};
         if (!db.empty()) worker.insert(worker.end(), {"--db", db});
         const pid_t pid = fork();
         if (pid == 0) {
@@ -208,11 +211,10 @@ int main(int argc, char* argv[]) {
         auto r = c.Get(page.c_str());
         return r && r->status == 200;
     });
-    Drive("submissions accepted", srv.port, clients, seconds,
-          [&](httplib::Client& c, long long n) {
-              auto r = c.Post("/api/v1/runs", Body(Variant(recording, 1000 + n)), "text/plain");
-              return r && r->status == 202;
-          });
+    Drive("submissions accepted", srv.port, clients, seconds, [&](httplib::Client& c, long long n) {
+        auto r = c.Post("/api/v1/runs", Body(Variant(recording, 1000 + n)), "text/plain");
+        return r && r->status == 202;
+    });
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;

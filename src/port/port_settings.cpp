@@ -97,8 +97,10 @@ bool ApplyPair(Settings& s, const std::string& key, std::string_view value, std:
     } else if (key == "gamepad") {
         ok = ParseBool(value, s.gamepad);
     } else if (key == "hall") {
-        if (Lower(value) == "none" || value.empty()) s.hall.clear();
-        else ok = ParseHallUrl(value, s.hall);
+        if (Lower(value) == "none" || value.empty())
+            s.hall.clear();
+        else
+            ok = ParseHallUrl(value, s.hall);
     } else if (key == "submit") {
         const std::string v = Lower(value);
         ok = v == "ask" || v == "on" || v == "off";
@@ -206,8 +208,7 @@ std::string SerialiseSettings(const Settings& s) {
 
 bool ParseHallUrl(std::string_view text, std::string& url) {
     const std::string v(text);
-    if (v.size() > 200 || (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0))
-        return false;
+    if (v.size() > 200 || (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)) return false;
     for (char c : v)
         if (c <= ' ' || c > '~' || c == '"' || c == '\'' || c == '\\') return false;
     url = v;

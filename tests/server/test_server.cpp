@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -323,6 +325,37 @@ TEST_P(Server, HiddenAndDeletedRunsLeaveTheBoards) {
     hall.Get("/api/v1/runs/1", 404);
     // Deleted, the same recording may come again.
     EXPECT_NE(hall.SubmitAndWait(RecordedSession()).find("verified"), std::string::npos);
+}
+
+// The window program's client: nothing is sent without a hall in the settings; with one, the
+// last session goes under the install's key, kept in the player's folder, and comes back placed.
+TEST_P(Server, TheGameSendsItsLastSessionToTheHallItWasGiven) {
+    Hall hall;
+    const std::string home = MakeTempDir();
+    std::filesystem::create_directories(home + "/config/brikfall");
+    std::filesystem::create_directories(home + "/data/brikfall");
+    WriteFile(home + "/data/brikfall/last-session.rec", RecordedSession());
+    const std::string run = "cd " + home + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                            "XDG_CONFIG_HOME=" + home + "/config XDG_DATA_HOME=" + home + "/data " +
+                            BRIKFALL_PROGRAM + " --submit --name Zed > out.txt 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 2);
+    EXPECT_NE(ReadFile(home + "/out.txt").find("no hall of fame is set"), std::string::npos);
+    EXPECT_EQ(hall.Get("/api/v1/runs/1", 404), "{\"error\":\"not found\"}");
+    WriteFile(home + "/config/brikfall/settings.ini",
+              "hall = http://127.0.0.1:" + std::to_string(hall.server.Port()) + "/\n");
+    EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 0) << ReadFile(home + "/out.txt");
+    const std::string out = ReadFile(home + "/out.txt");
+    EXPECT_NE(out.find("as run 1:"), std::string::npos) << out;
+    EXPECT_NE(out.find("10 points (standard pieces): place 1 on http://127.0.0.1:"),
+              std::string::npos)
+        << out;
+    const std::string key = ReadFile(home + "/data/brikfall/hall.key");
+    EXPECT_EQ(key.size(), 65u);
+    EXPECT_EQ(std::filesystem::status(home + "/data/brikfall/hall.key").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // The same install may post under its name again; the key stays.
+    EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 0);
+    EXPECT_EQ(ReadFile(home + "/data/brikfall/hall.key"), key);
 }
 
 TEST_P(Server, StopsGracefullyOnSigterm) {

@@ -28,8 +28,9 @@ constexpr std::array kOptions{
     port::OptionSpec{"--volume", "N", "sound volume 0..100 (this run only)"},
     port::OptionSpec{"--mute", "", "no sound (this run only)"},
     port::OptionSpec{"--no-mouse", "", "play as on a PC without a mouse driver"},
-    port::OptionSpec{"--submit", "", "send the last session (or the FILE given as the "
-                                     "argument) to the hall of fame set in the settings"},
+    port::OptionSpec{"--submit", "",
+                     "send the last session (or the FILE given as the "
+                     "argument) to the hall of fame set in the settings"},
     port::OptionSpec{"--name", "NAME", "the name --submit sends (default: your login name)"},
 };
 

@@ -49,8 +49,8 @@ std::string InstallKey() {
         for (int s = 0; s < 32; s += 4) key += kHex[(v >> s) & 15];
     }
     const std::string text = key + "\n";
-    if (!pcfile::ReplaceFile(path, {reinterpret_cast<const std::uint8_t*>(text.data()),
-                                    text.size()}))
+    if (!pcfile::ReplaceFile(path,
+                             {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}))
         return "";
     chmod(path.c_str(), 0600);
     return key;
