@@ -49,20 +49,34 @@ std::string WritePath(const char* name) {
     return found.empty() ? player + "/" + name : found;
 }
 
+bool SameLetter(char a, char b) {
+    return std::toupper(static_cast<unsigned char>(a)) ==
+           std::toupper(static_cast<unsigned char>(b));
+}
+
+// DOS wildcards, without regard to case: * any run of characters, ? exactly one. One pass over
+// the name that goes back only to just after the last star seen, so that a pattern costs at most
+// its length times the name's (a recording may carry any pattern, a run of stars included).
 bool WildcardMatch(const char* p, const char* s) {
-    for (; *p; ++p, ++s) {
+    const char* star = nullptr;  // the pattern after the last run of stars
+    const char* retry = nullptr; // where that star's match would take one more character
+    while (*s != '\0') {
         if (*p == '*') {
-            for (const char* t = s;; ++t) {
-                if (WildcardMatch(p + 1, t)) return true;
-                if (*t == '\0') return false;
-            }
-        }
-        if (*s == '\0') return false;
-        if (*p != '?' && std::toupper(static_cast<unsigned char>(*p)) !=
-                             std::toupper(static_cast<unsigned char>(*s)))
+            while (*p == '*') ++p;
+            star = p;
+            retry = s;
+        } else if (*p != '\0' && (*p == '?' || SameLetter(*p, *s))) {
+            ++p;
+            ++s;
+        } else if (star != nullptr) {
+            p = star;
+            s = ++retry;
+        } else {
             return false;
+        }
     }
-    return *s == '\0';
+    while (*p == '*') ++p;
+    return *p == '\0';
 }
 
 } // namespace

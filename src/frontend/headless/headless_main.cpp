@@ -1,5 +1,6 @@
 // brikfall-headless: runs the game on the emulated PC without a window, from a script.
 #include "frontend/headless/headless.h"
+#include "pc/pc_folders.h"
 #include "pc/replay/replay.h"
 #include "port/port_folders.h"
 #include "shell/main.h"

@@ -1,6 +1,7 @@
 // Playing a recording back as fast as the machine allows: the runner's --replay and the hall of
 // fame's verifier share it, so both read a recording the same way.
 #include "frontend/headless/headless.h"
+#include "pc/pc_folders.h"
 #include "pc/replay/replay.h"
 
 #include <filesystem>
@@ -26,19 +27,20 @@ ReplayOutcome ReplayRecording(const std::string& path, Options options, machine:
         return outcome;
     }
     const std::vector<std::string> args = session.args;
-    std::vector<std::string> written;
-    for (const auto& [name, hash] : session.wrote) written.push_back(name);
     replay::StartPlayback(std::move(session), false);
     if (extras.poke.size() == 3)
         replay::PokeVgaAt(extras.poke[0], static_cast<std::size_t>(extras.poke[1]),
                           static_cast<std::uint8_t>(extras.poke[2]));
     RunWithArgs(entry, args);
-    // The files the session wrote, kept where asked before the scratch folder goes.
+    // The files the replayed session wrote, kept where asked before the scratch folder goes:
+    // only those, whatever names the recording carries.
     if (!extras.keepFilesIn.empty())
-        for (const std::string& name : written) {
+        for (const std::string& name : replay::Result().written) {
+            const std::string found = pcfile::FindInFolder(pcfile::PlayerDir(), name.c_str());
             std::error_code ec;
-            std::filesystem::copy_file(name, extras.keepFilesIn + "/" + name,
-                                       std::filesystem::copy_options::overwrite_existing, ec);
+            if (!found.empty())
+                std::filesystem::copy_file(found, extras.keepFilesIn + "/" + name,
+                                           std::filesystem::copy_options::overwrite_existing, ec);
         }
     replay::LeaveScratchFolder();
     const replay::Verdict& verdict = replay::Result();

@@ -46,11 +46,10 @@ constexpr int kVersion = 1;
 // ---- A recording read back ------------------------------------------------------------------
 
 struct Line {
-    char kind = 0; // t k m b s c f v w q
-    std::uint64_t step = 0;
+    char kind = 0;         // t k m b s c f v w q
     std::uint32_t sub = 0; // N of the reads
-    std::uint64_t a = 0, b = 0;
-    std::string name; // w
+    std::uint64_t step = 0;
+    std::uint64_t a = 0, b = 0; // for w: a is the index of the name in Session::names
 };
 
 struct PlayerFile {
@@ -70,7 +69,8 @@ struct Session {
     machine::MouseSetup mouse = machine::MouseSetup::Present;
     std::vector<std::string> args;
     std::vector<PlayerFile> files;
-    std::vector<Line> lines; // in file order
+    std::vector<Line> lines;        // in file order
+    std::vector<std::string> names; // of the w lines
     std::uint64_t endStep = 0;
     int endStatus = 0;
     std::uint64_t screen = 0;
@@ -125,6 +125,9 @@ struct Verdict {
     // the worst such excess in ms, and the emulated ms into the session where it was seen.
     std::int64_t clockExcessMs = 0;
     std::uint64_t clockExcessAtMs = 0;
+    // The files the replayed session itself wrote (upper case, first write first): what may
+    // leave the scratch folder, never a name the recording only claims.
+    std::vector<std::string> written;
 };
 const Verdict& Result();
 

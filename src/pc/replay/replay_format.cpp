@@ -3,16 +3,22 @@
 // the trailer (the final screen, the files written, the data the session used).
 #include "pc/replay/replay_format.h"
 #include "pc/pc.h"
+#include "pc/pc_file_replace.h"
 #include "pc/replay/replay.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace replay {
 
@@ -112,6 +118,31 @@ std::string Upper(std::string name) {
     return name;
 }
 
+std::string Escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7F || c == '\\') {
+            char buf[5];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string Echo(std::string_view text) {
+    if (text.size() <= kMaxEcho) return Escaped(text);
+    return Escaped(text.substr(0, kMaxEcho)) + "...";
+}
+
+bool GameFileName(const std::string& name) {
+    return pcfile::Valid83Name(name);
+}
+
 bool IsPlayerFile(const std::string& upperName) {
     return std::any_of(std::begin(kPlayerFiles), std::end(kPlayerFiles),
                        [&](const char* p) { return upperName == p; });
@@ -171,15 +202,29 @@ bool HexBytes(const std::string& text, std::string& bytes) {
     return true;
 }
 
-bool SafeFileName(const std::string& name) {
-    if (name.empty() || name.size() > kMaxFileName || name == "." || name == "..") return false;
-    return name.find_first_of("/\\") == std::string::npos;
+// A directory search pattern the game could have made: the characters of its file names and
+// the wildcards, nothing else.
+bool SearchPattern(const std::string& pattern) {
+    if (pattern.empty() || pattern.size() > kMaxPattern) return false;
+    return std::all_of(pattern.begin(), pattern.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return std::strchr(kPatternMarks, c) != nullptr || pcfile::Valid83Name(std::string(1, ch));
+    });
 }
 
 std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> w;
-    std::istringstream in(line);
-    for (std::string s; in >> s;) w.push_back(s);
+    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    for (std::size_t i = 0; i < line.size();) {
+        if (space(line[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < line.size() && !space(line[end])) ++end;
+        w.emplace_back(line, i, end - i);
+        i = end;
+    }
     return w;
 }
 
@@ -190,7 +235,9 @@ enum class Part { Header, Body, End };
 // What the reader knows between lines. Each Read* below takes one line's words and returns
 // what is wrong with it (empty when nothing is).
 struct Reader {
+    explicit Reader(Session& session) : s(session) {}
     Session& s;
+    std::set<std::string> written; // upper-case names of the "w" lines
     Part part = Part::Header;
     bool sawScreen = false;
     std::uint64_t lastStep = 0; // of the last body line
@@ -199,13 +246,21 @@ struct Reader {
 };
 
 std::string Unreadable(const std::string& raw) {
-    return "cannot read '" + raw + "'";
+    return "cannot read '" + Echo(raw) + "'";
 }
 
 std::string ReadVersion(const std::vector<std::string>& w) {
     if (w.size() != 2 || w[0] != "brikfall-replay") return "not a brikfall replay";
     if (w[1] != std::to_string(kVersion))
-        return "replay version " + w[1] + "; this build plays version " + std::to_string(kVersion);
+        return "replay version " + Echo(w[1]) + "; this build plays version " +
+               std::to_string(kVersion);
+    return {};
+}
+
+// The header carries only the player's own files (the scores and the keys).
+std::string PlayerFileName(const std::string& name) {
+    if (!GameFileName(name)) return "bad file name";
+    if (!IsPlayerFile(Upper(name))) return "not a player's file: " + name;
     return {};
 }
 
@@ -222,18 +277,18 @@ std::string ReadHeader(Reader& r, const std::vector<std::string>& w, const std::
         else if (w[1] == "reset-fails")
             s.mouse = machine::MouseSetup::ResetFails;
         else
-            return "unknown mouse '" + w[1] + "'";
+            return "unknown mouse '" + Echo(w[1]) + "'";
     } else if (k == "arg" && w.size() <= 2) {
         std::string bytes;
         if (w.size() == 2 && !HexBytes(w[1], bytes)) return "garbled argument";
         s.args.push_back(bytes);
     } else if (k == "init" && (w.size() == 2 || w.size() == 3)) {
         std::string bytes;
-        if (!SafeFileName(w[1])) return "bad file name";
+        if (std::string problem = PlayerFileName(w[1]); !problem.empty()) return problem;
         if (w.size() == 3 && !HexBytes(w[2], bytes)) return "garbled file contents";
         s.files.push_back({w[1], bytes});
     } else if (k == "absent" && w.size() == 2) {
-        if (!SafeFileName(w[1])) return "bad file name";
+        if (std::string problem = PlayerFileName(w[1]); !problem.empty()) return problem;
         s.files.push_back({w[1], std::nullopt});
     } else if (k == "start" && w.size() == 1) {
         r.part = Part::Body;
@@ -251,18 +306,18 @@ std::string ReadTrailer(Reader& r, const std::vector<std::string>& w, const std:
         r.sawScreen = true;
     } else if (k == "wrote" && w.size() == 3 && r.sawScreen) {
         std::uint64_t h = 0;
-        if (!SafeFileName(w[1]) || !HexNumber(w[2], h)) return "garbled file record";
+        if (!GameFileName(w[1]) || !HexNumber(w[2], h)) return "garbled file record";
+        if (r.written.count(Upper(w[1])) == 0) return "the session never wrote " + w[1];
         s.wrote.emplace_back(w[1], h);
     } else if (k == "read" && w.size() == 3 && r.sawScreen) {
         std::uint64_t h = 0;
-        if (!SafeFileName(w[1]) || (w[2] != "-" && !HexNumber(w[2], h)))
+        if (!GameFileName(w[1]) || (w[2] != "-" && !HexNumber(w[2], h)))
             return "garbled data file record";
         s.data.push_back({w[1], w[2], false, r.lineNo});
     } else if (k == "list" && w.size() == 3 && r.sawScreen) {
         std::string pattern;
         std::uint64_t h = 0;
-        if (!HexBytes(w[1], pattern) || pattern.empty() || pattern.size() > kMaxPattern ||
-            !HexNumber(w[2], h))
+        if (!HexBytes(w[1], pattern) || !SearchPattern(pattern) || !HexNumber(w[2], h))
             return "garbled listing record";
         s.data.push_back({pattern, w[2], true, r.lineNo});
     } else {
@@ -276,12 +331,13 @@ std::string ReadStep(Reader& r, const std::string& stepText, Line& l) {
     const std::size_t colon = stepText.find(':');
     const bool read = std::strchr("scf", l.kind) != nullptr;
     std::uint64_t sub = 0;
-    if (!Number(stepText.substr(0, colon), kMaxStep, l.step)) return "bad step '" + stepText + "'";
+    if (!Number(stepText.substr(0, colon), kMaxStep, l.step))
+        return "bad step '" + Echo(stepText) + "'";
     if (colon != std::string::npos && (!read || !Number(stepText.substr(colon + 1), kMaxSub, sub)))
-        return "bad step '" + stepText + "'";
+        return "bad step '" + Echo(stepText) + "'";
     l.sub = static_cast<std::uint32_t>(sub);
     if (l.step < r.lastStep || (read && l.step == r.lastStep && l.sub < r.lastSub))
-        return "step " + stepText + " goes backwards";
+        return "step " + Echo(stepText) + " goes backwards";
     if (l.step > r.lastStep) r.lastSub = 0;
     r.lastStep = l.step;
     if (read) r.lastSub = l.sub;
@@ -289,7 +345,7 @@ std::string ReadStep(Reader& r, const std::string& stepText, Line& l) {
 }
 
 // A body line's values after its step; false when they do not fit its kind.
-bool ReadValues(const std::vector<std::string>& w, Line& l) {
+bool ReadValues(const std::vector<std::string>& w, Line& l, Session& s) {
     const std::size_t args = w.size() - 2;
     switch (l.kind) {
     case 't':
@@ -305,9 +361,10 @@ bool ReadValues(const std::vector<std::string>& w, Line& l) {
     case 'c': return args == 2 && Number(w[2], 0xFFFFFFFFULL, l.a) && Number(w[3], 999, l.b);
     case 'v': return args == 1 && HexNumber(w[2], l.a);
     case 'w': {
-        const bool ok = args == 2 && SafeFileName(w[2]) && HexNumber(w[3], l.b);
-        l.name = ok ? w[2] : "";
-        return ok;
+        if (args != 2 || !GameFileName(w[2]) || !HexNumber(w[3], l.b)) return false;
+        l.a = s.names.size();
+        s.names.push_back(w[2]);
+        return true;
     }
     case 'e': return args == 1 && Number(w[2], 255, l.a);
     default: return false;
@@ -322,7 +379,8 @@ std::string ReadBody(Reader& r, const std::vector<std::string>& w, const std::st
     Line l;
     l.kind = k == "end" ? 'e' : k[0];
     if (std::string problem = ReadStep(r, w[1], l); !problem.empty()) return problem;
-    if (!ReadValues(w, l)) return Unreadable(raw);
+    if (!ReadValues(w, l, r.s)) return Unreadable(raw);
+    if (l.kind == 'w') r.written.insert(Upper(r.s.names[l.a]));
     if (l.kind == 'e') {
         r.s.endStep = l.step;
         r.s.endStatus = static_cast<int>(l.a);
@@ -339,7 +397,7 @@ std::string ReadBody(Reader& r, const std::vector<std::string>& w, const std::st
 
 bool ReadSession(std::istream& in, Session& s, std::string& error) {
     s = Session{};
-    Reader r{s};
+    Reader r(s);
     auto fail = [&](const std::string& what) {
         error = "line " + std::to_string(r.lineNo) + ": " + what;
         return false;
@@ -350,6 +408,7 @@ bool ReadSession(std::istream& in, Session& s, std::string& error) {
         if (!std::getline(in, raw)) break;
         ++r.lineNo;
         if (in.eof()) return fail("cut short (no end of line)");
+        if (static_cast<std::size_t>(r.lineNo) > kMaxLines) return fail("too long for a recording");
         if (raw.size() > kMaxLine) return fail("line too long");
         const std::vector<std::string> w = Words(raw);
         std::string problem;
@@ -377,19 +436,44 @@ bool ReadSession(std::istream& in, Session& s, std::string& error) {
 }
 
 bool LoadSession(const std::string& path, Session& session, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (!in || ec) {
-        error = path + ": cannot read";
+    const std::string shown = Escaped(path);
+    // A pipe or a device would block or never end: only a regular file is opened, and only one
+    // that fits the cap is read.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = shown + ": cannot read";
         return false;
     }
-    if (size > kMaxRecording) {
-        error = path + ": too large for a recording";
+    const auto refuse = [&](const char* why) {
+        error = shown + ": " + why;
         return false;
+    };
+    if (!S_ISREG(st.st_mode)) return refuse("not a regular file");
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxRecording)
+        return refuse("too large for a recording");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return refuse("cannot read");
+    std::string bytes;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[65536];
+    while (ok) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buf, static_cast<std::size_t>(n));
+        if (bytes.size() > kMaxRecording) {
+            ::close(fd);
+            return refuse("too large for a recording");
+        }
     }
+    ::close(fd);
+    if (!ok) return refuse("cannot read");
+    std::istringstream in(std::move(bytes));
     if (!ReadSession(in, session, error)) {
-        error = path + ": " + error;
+        error = shown + ": " + error;
         return false;
     }
     return true;
@@ -400,9 +484,9 @@ bool CheckData(const Session& session, std::string& error) {
         const std::string here =
             d.listing ? Hash16(ListHash(DosFindFiles(d.name.c_str()))) : FileHash(d.name);
         if (here != d.hash) {
-            error =
-                "line " + std::to_string(d.line) + ": recorded with other game data (" +
-                (d.listing ? "the files matching " + d.name + " differ)" : d.name + " differs)");
+            error = "line " + std::to_string(d.line) + ": recorded with other game data (" +
+                    (d.listing ? "the files matching " + Echo(d.name) + " differ)"
+                               : d.name + " differs)");
             return false;
         }
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace replay::format {
@@ -22,8 +23,14 @@ constexpr std::uint64_t kScreenEvery = 1024;
 constexpr std::uint64_t kMaxStep = 1ULL << 40;
 // The host time is written when at least this much has passed since the last time written.
 constexpr std::uint64_t kTimeGrainMs = 100;
-// Hours of play fit in a few megabytes; anything far larger is not a recording.
-constexpr std::uintmax_t kMaxRecording = 256u << 20;
+// A recording of half an hour of play is about 220 KB: this is many hours, and bounds what a
+// hostile file can cost before it is refused.
+constexpr std::uintmax_t kMaxRecording = 4u << 20;
+// No recording within the size above has more lines than this (a typical line is 17 bytes); it
+// bounds the memory a file of tiny lines costs.
+constexpr std::size_t kMaxLines = 400000;
+// What a message shows of a recording's own bytes: escaped, and at most this many of them.
+constexpr std::size_t kMaxEcho = 40;
 // A player's file larger than this is not one the game wrote.
 constexpr std::size_t kMaxPlayerFile = 1 << 20;
 // A file of the game's directory larger than this is not one of its data files (checksums and
@@ -35,6 +42,8 @@ constexpr std::size_t kMaxLine = 2 * kMaxPlayerFile + 64;
 constexpr std::size_t kMaxPattern = 64;
 // The longest DOS file name (8.3).
 constexpr std::size_t kMaxFileName = 12;
+// The characters of a directory search pattern besides those of a DOS file name.
+constexpr const char* kPatternMarks = ".*?";
 // The largest read number within one step ("s STEP:N").
 constexpr std::uint64_t kMaxSub = 1000000;
 
@@ -61,6 +70,13 @@ std::optional<std::string> ReadGameFile(const std::string& name, std::size_t lim
 std::string FileHash(const std::string& name);
 
 std::string Upper(std::string name);
+// Text from a recording (or a path) fit to show in a message on a terminal: every byte that is
+// not printable ASCII, and the backslash, as \xNN.
+std::string Escaped(std::string_view text);
+// The same, cut to kMaxEcho bytes of the text ("..." tells it was cut): one short line.
+std::string Echo(std::string_view text);
+// A name a recording may carry: the game's own 8.3 file names, as the DOS layer allows them.
+bool GameFileName(const std::string& name);
 bool IsPlayerFile(const std::string& upperName);
 const char* MouseName(machine::MouseSetup m);
 

@@ -126,7 +126,10 @@ void FileWritten(const char* name, std::span<const std::uint8_t> bytes) {
             written.push_back(upper);
         return;
     }
-    if (gReplay.mode == Mode::Play) PlayFileWritten(upper, h);
+    if (gReplay.mode != Mode::Play) return;
+    std::vector<std::string>& written = gReplay.verdict.written;
+    if (std::find(written.begin(), written.end(), upper) == written.end()) written.push_back(upper);
+    PlayFileWritten(upper, h);
 }
 
 void FileOpenedForReading(const char* name) {

@@ -209,7 +209,7 @@ void ApplyDueLines(bool readsOnly) {
             break;
         case 'w':
             play.applying = false;
-            Diverge("the recording wrote " + l.name + " here; the replay did not");
+            Diverge("the recording wrote " + play.session.names[l.a] + " here; the replay did not");
         case 'q':
             play.outsideEnd = true;
             play.outsideStatus = static_cast<int>(l.a);
@@ -259,7 +259,7 @@ void PlayFileWritten(const std::string& upper, std::uint64_t hash) {
     std::size_t i = gReplay.play.next;
     while (i < lines.size() && lines[i].step <= step && lines[i].kind != 'w') ++i;
     if (i >= lines.size() || lines[i].kind != 'w' || lines[i].step != step ||
-        lines[i].name != upper)
+        gReplay.play.session.names[lines[i].a] != upper)
         Diverge("the replay wrote " + upper + "; the recording did not");
     if (lines[i].b != hash) Diverge(upper + " differs from the recording");
     // Mark it written: the same line never matches twice.

@@ -1,0 +1,234 @@
+// Recordings travel with bug reports: a hand-edited one is refused or diverges, at once, in
+// little memory, writing nothing but its scratch copy (and, with --shots, the final screen and
+// the files the replayed session itself wrote), and echoing none of its bytes raw.
+#include "headless_run.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    return text;
+}
+
+std::size_t Find(const std::vector<std::string>& lines, const std::string& prefix) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind(prefix, 0) == 0) return i;
+    ADD_FAILURE() << "no line starting with " << prefix;
+    return 0;
+}
+
+std::set<std::string> Names(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename());
+    return names;
+}
+
+// What this process holds now (KB): a forked child's peak as the kernel counts it starts there.
+long OwnRssKb() {
+    std::istringstream status(ReadFile("/proc/self/status"));
+    for (std::string key; status >> key;) {
+        long kb = 0;
+        if (key == "VmRSS:" && status >> kb) return kb;
+    }
+    return 0;
+}
+
+struct Measured {
+    int status = -1;
+    std::string output; // standard output and error together
+    long maxRssKb = 0;  // the child's peak, counted from this process's size at the fork
+    long baseKb = 0;    // this process's size at the fork
+    double ms = 0;
+};
+
+// Runs brikfall-headless in dir with its own temporary folder, measuring the child alone.
+Measured RunMeasured(const std::string& dir, const std::string& tmp,
+                     const std::vector<std::string>& args) {
+    const std::string outPath = MakeTempDir() + "/output";
+    std::vector<std::string> words{BRIKFALL_HEADLESS};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    Measured m;
+    m.baseKb = OwnRssKb();
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::setenv("TMPDIR", tmp.c_str(), 1);
+        ::setenv("BRIKFALL_DATA", ".", 1);
+        ::setenv("NO_COLOR", "1", 1);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int raw = 0;
+    rusage usage{};
+    if (pid > 0 && ::wait4(pid, &raw, 0, &usage) == pid) {
+        m.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        m.maxRssKb = usage.ru_maxrss;
+    }
+    m.ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    m.output = ReadFile(outPath);
+    return m;
+}
+
+bool HasRawControlByte(const std::string& text) {
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\n') || c == 0x7F) return true;
+    }
+    return false;
+}
+
+// A session of the current build: keys redefined and saved (it writes BRIKFALL.CFG).
+const std::string& RealRecording() {
+    static const std::string text = [] {
+        const HeadlessResult run =
+            RunHeadless(ScriptText("keys_redefine.txt"), {"--record", "keys.rec"});
+        EXPECT_EQ(run.status, 0) << run.output;
+        return ReadFile(run.dir + "/keys.rec");
+    }();
+    return text;
+}
+
+TEST(ReplayHostile, EditedRecordingsAreRefusedOrDivergeAndStayInTheirScratchCopy) {
+    const auto lines = Lines(RealRecording());
+    ASSERT_GT(lines.size(), 10u);
+    const std::size_t start = Find(lines, "start");
+    const std::size_t wrote = Find(lines, "wrote ");
+    const std::size_t w = Find(lines, "w ");
+    const auto inserted = [&](std::size_t at, const std::string& record) {
+        auto l = lines;
+        l.insert(l.begin() + static_cast<std::ptrdiff_t>(at), record);
+        return Join(l);
+    };
+    const auto replaced = [&](std::size_t i, const std::string& record) {
+        auto l = lines;
+        l[i] = record;
+        return Join(l);
+    };
+    std::string stars = "list ";
+    for (int i = 0; i < 63; ++i) stars += "2a";
+    stars += "51 0000000000000000"; // 63 stars and a Q: no file matches, every split is tried
+    const std::string head = Join({lines.begin(), lines.begin() + static_cast<long>(start) + 1});
+    // Large texts are made only while their file is written: the child's peak memory as the
+    // kernel counts it starts from what this process holds when it forks.
+    const auto tinyLines = [&](std::size_t size) {
+        return [&head, size] {
+            std::string text = head;
+            while (text.size() < size) text += "k 1 1\n";
+            return text;
+        };
+    };
+    const std::string escapes = inserted(start + 1, "k 1 \x1b]0;owned\x07\x1b[31mred\x1b[0m");
+    // The session's write of BRIKFALL.CFG claims other contents: the replay diverges there.
+    std::istringstream fields(lines[w]);
+    std::string kind, step, name;
+    fields >> kind >> step >> name;
+    const std::string otherWrite = replaced(w, "w " + step + " " + name + " 0000000000000000");
+    const auto longJunk = [&] { return inserted(start + 1, "k 1 " + std::string(2u << 20, 'x')); };
+    struct Case {
+        const char* what;
+        std::function<std::string()> text; // none: a named pipe instead
+        int status;
+        std::string message;
+    };
+    const auto text = [](const std::string& t) { return [t] { return t; }; };
+    const std::vector<Case> cases = {
+        {"init of a dotfile", text(inserted(start, "init .bashrc 6563686f206f776e6564")), 2,
+         "bad file name"},
+        {"init of a name that is not the player's", text(inserted(start, "init EASY.ZNE 00")), 2,
+         "not a player's file: EASY.ZNE"},
+        {"init of a parent folder's file", text(inserted(start, "init ../BRIKFALL.CFG 00")), 2,
+         "bad file name"},
+        {"absent of ..", text(inserted(start, "absent ..")), 2, "bad file name"},
+        {"wrote of a dotfile", text(inserted(wrote + 1, "wrote .envrc 0000000000000000")), 2,
+         "garbled file record"},
+        {"wrote of a file the session never wrote", text(inserted(wrote + 1, "wrote MAKEFILE 0")),
+         2, "the session never wrote MAKEFILE"},
+        {"w of a dotfile", text(inserted(w, "w " + step + " .envrc 0000000000000000")), 2,
+         "cannot read"},
+        {"read of ..", text(inserted(wrote + 1, "read .. 0000000000000000")), 2,
+         "garbled data file record"},
+        {"63 stars", text(inserted(lines.size(), stars)), 2,
+         "recorded with other game data (the files matching "
+         "****************************************"
+         "... differ)"},
+        {"a pattern with a slash", text(inserted(lines.size(), "list 2e2e2f2a 0")), 2,
+         "garbled listing record"},
+        {"a FIFO", {}, 2, "not a regular file"},
+        {"25 MB of tiny lines", tinyLines(25u << 20), 2, "too large for a recording"},
+        {"4 MB of tiny lines", tinyLines((4u << 20) - 6), 2, "too long for a recording"},
+        {"escape bytes", text(escapes), 2,
+         "cannot read 'k 1 \\x1b]0;owned\\x07\\x1b[31mred\\x1b[0m'"},
+        {"a 2 MB junk line", longJunk, 2,
+         "cannot read 'k 1 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'"},
+        {"another write", text(otherWrite), 1, "BRIKFALL.CFG differs from the recording"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string holder = MakeTempDir();
+        const std::string path = holder + "/session.rec";
+        if (c.text)
+            WriteFile(path, c.text());
+        else
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        const std::string dir = MakeDataDir();
+        const std::string tmp = MakeTempDir();
+        const std::string shots = MakeTempDir();
+        const auto before = Names(dir);
+        const Measured run = RunMeasured(dir, tmp, {"--replay", path, "--shots", shots});
+        std::printf("[ bench    ] hostile recording, %s: exit %d in %.0f ms, peak RSS %ld KB "
+                    "(from %ld KB at the fork)\n",
+                    c.what, run.status, run.ms, run.maxRssKb, run.baseKb);
+        EXPECT_EQ(run.status, c.status) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_FALSE(HasRawControlByte(run.output)) << run.output;
+        // Every message is one short line.
+        std::istringstream out(run.output);
+        for (std::string l; std::getline(out, l);) EXPECT_LT(l.size(), 300u) << l;
+        EXPECT_LT(run.maxRssKb, run.baseKb + 48 * 1024);
+        // Nothing written but the scratch copy, and that is gone.
+        EXPECT_EQ(Names(dir), before);
+        EXPECT_TRUE(Names(tmp).empty());
+        std::set<std::string> allowed{"final.png", "final.vga", "BRIKFALL.CFG"};
+        for (const std::string& n : Names(shots)) EXPECT_EQ(allowed.count(n), 1u) << n;
+        if (c.status == 2) {
+            EXPECT_TRUE(Names(shots).empty());
+        }
+    }
+}
+
+} // namespace
