@@ -54,7 +54,7 @@ struct Server {
     Server(const std::vector<std::string>& extra, const std::string& dir) {
         std::vector<std::string> args{BRIKFALL_SERVER, "--listen",        "127.0.0.1:0",
                                       "--data",        BRIKFALL_DATA_DIR, "--submits-per-minute",
-                                      "100000000",     "--submit-burst",  "100000000"};
+                                      "1000000",       "--submit-burst",  "1000000"};
         args.insert(args.end(), extra.begin(), extra.end());
         int out[2];
         if (pipe(out) != 0) std::exit(1);

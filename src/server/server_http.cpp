@@ -470,6 +470,10 @@ bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets
     site.wake_ = wake;
     httplib::Server svr;
     svr.set_payload_max_length(kMaxSubmissionBytes);
+    // Headers and body go out in two writes: without this, Nagle's algorithm meets the client's
+    // delayed acknowledgement and every answer on a kept-alive connection waits 40 ms.
+    svr.set_tcp_nodelay(true);
+    svr.set_keep_alive_max_count(1000);
     svr.set_read_timeout(10, 0);
     svr.set_write_timeout(10, 0);
     site.Routes(svr);
