@@ -7,6 +7,7 @@
 #include <array>
 #include <mutex>
 #include <random>
+#include <vector>
 
 namespace server {
 namespace {
@@ -22,7 +23,6 @@ CREATE TABLE runs (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     recording_hash TEXT NOT NULL UNIQUE,
     name TEXT NOT NULL REFERENCES players(name),
-    recording TEXT NOT NULL,
     status TEXT NOT NULL,
     reason TEXT NOT NULL DEFAULT '',
     submitted INTEGER NOT NULL,
@@ -30,7 +30,9 @@ CREATE TABLE runs (
     lease_until INTEGER NOT NULL DEFAULT 0,
     attempts INTEGER NOT NULL DEFAULT 0,
     finished INTEGER NOT NULL DEFAULT 0,
-    hidden INTEGER NOT NULL DEFAULT 0
+    hidden INTEGER NOT NULL DEFAULT 0,
+    -- Last: a row's columns after a long recording would be read through its overflow pages.
+    recording TEXT NOT NULL
 );
 CREATE INDEX runs_queue ON runs(status, id);
 CREATE TABLE games (
@@ -101,9 +103,77 @@ BoardEntry ReadEntry(Statement& s) {
     return e;
 }
 
+// Reads go through connections of their own, so that pages are served side by side (the
+// write-ahead log lets readers run beside the writer); writes share one connection.
+class Readers {
+  public:
+    explicit Readers(std::string path) : path_(std::move(path)) {}
+    ~Readers() {
+        for (sqlite3* db : idle_) sqlite3_close_v2(db);
+    }
+    Readers(const Readers&) = delete;
+    Readers& operator=(const Readers&) = delete;
+    sqlite3* Acquire() {
+        {
+            std::lock_guard lock(mutex_);
+            if (!idle_.empty()) {
+                sqlite3* db = idle_.back();
+                idle_.pop_back();
+                return db;
+            }
+        }
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            sqlite3_close_v2(db);
+            return nullptr;
+        }
+        sqlite3_busy_timeout(db, 10000);
+        return db;
+    }
+    void Release(sqlite3* db) {
+        if (db == nullptr) return;
+        std::lock_guard lock(mutex_);
+        if (idle_.size() < 32)
+            idle_.push_back(db);
+        else
+            sqlite3_close_v2(db);
+    }
+
+  private:
+    std::string path_;
+    std::mutex mutex_;
+    std::vector<sqlite3*> idle_;
+};
+
+// A reader for the length of a call; the writer (under its lock) when none can be opened.
+class Reading {
+  public:
+    Reading(Readers& readers, sqlite3* writer, std::mutex& writerMutex)
+        : readers_(readers), db_(readers.Acquire()) {
+        if (db_ == nullptr) {
+            lock_ = std::unique_lock(writerMutex);
+            db_ = writer;
+            borrowed_ = true;
+        }
+    }
+    ~Reading() {
+        if (!borrowed_) readers_.Release(db_);
+    }
+    Reading(const Reading&) = delete;
+    Reading& operator=(const Reading&) = delete;
+    sqlite3* Db() const { return db_; }
+
+  private:
+    Readers& readers_;
+    sqlite3* db_;
+    bool borrowed_ = false;
+    std::unique_lock<std::mutex> lock_;
+};
+
 class SqliteStore final : public Store {
   public:
-    explicit SqliteStore(sqlite3* db) : db_(db) {}
+    SqliteStore(sqlite3* db, const std::string& path) : db_(db), readers_(path) {}
     ~SqliteStore() override { sqlite3_close_v2(db_); }
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
@@ -169,9 +239,10 @@ class SqliteStore final : public Store {
     }
 
     std::optional<Run> FindRun(std::int64_t id) override {
-        std::lock_guard lock(mutex_);
-        Statement s(db_, "SELECT id, status, name, reason, submitted, hidden, recording_hash "
-                         "FROM runs WHERE id = ?");
+        Reading reading(readers_, db_, mutex_);
+        Statement s(reading.Db(),
+                    "SELECT id, status, name, reason, submitted, hidden, recording_hash "
+                    "FROM runs WHERE id = ?");
         if (!s.Bind(1, id).Step()) return std::nullopt;
         Run run;
         run.id = s.Int(0);
@@ -181,18 +252,19 @@ class SqliteStore final : public Store {
         run.submitted = s.Int(4);
         run.hidden = s.Int(5) != 0;
         run.recordingHash = s.Text(6);
-        Statement g(db_, (std::string("SELECT ") + kGameColumns +
-                          " FROM games g JOIN runs r ON r.id = g.run_id WHERE g.run_id = ? "
-                          "ORDER BY g.game_no")
-                             .c_str());
+        Statement g(reading.Db(),
+                    (std::string("SELECT ") + kGameColumns +
+                     " FROM games g JOIN runs r ON r.id = g.run_id WHERE g.run_id = ? "
+                     "ORDER BY g.game_no")
+                        .c_str());
         g.Bind(1, id);
         while (g.Step()) run.games.push_back(ReadEntry(g).game);
         return run;
     }
 
     std::optional<std::string> Recording(std::int64_t id) override {
-        std::lock_guard lock(mutex_);
-        Statement s(db_, "SELECT recording FROM runs WHERE id = ? AND hidden = 0");
+        Reading reading(readers_, db_, mutex_);
+        Statement s(reading.Db(), "SELECT recording FROM runs WHERE id = ? AND hidden = 0");
         if (!s.Bind(1, id).Step()) return std::nullopt;
         return s.Text(0);
     }
@@ -258,12 +330,13 @@ class SqliteStore final : public Store {
 
     std::vector<BoardEntry> Board(int pieceSet, const std::string& zoneHash, std::int64_t since,
                                   int limit) override {
-        std::lock_guard lock(mutex_);
-        Statement s(db_, (std::string("SELECT ") + kGameColumns +
-                          " FROM games g JOIN runs r ON r.id = g.run_id WHERE g.piece_set = ? "
-                          "AND g.zone_hash = ? AND r.hidden = 0 AND r.submitted >= ? ORDER BY "
-                          "g.score DESC, g.run_id, g.game_no LIMIT ?")
-                             .c_str());
+        Reading reading(readers_, db_, mutex_);
+        Statement s(reading.Db(),
+                    (std::string("SELECT ") + kGameColumns +
+                     " FROM games g JOIN runs r ON r.id = g.run_id WHERE g.piece_set = ? "
+                     "AND g.zone_hash = ? AND r.hidden = 0 AND r.submitted >= ? ORDER BY "
+                     "g.score DESC, g.run_id, g.game_no LIMIT ?")
+                        .c_str());
         s.Bind(1, pieceSet).Bind(2, zoneHash).Bind(3, since).Bind(4, limit);
         std::vector<BoardEntry> out;
         while (s.Step()) out.push_back(ReadEntry(s));
@@ -271,11 +344,12 @@ class SqliteStore final : public Store {
     }
 
     std::vector<BoardEntry> PlayerGames(const std::string& name, int limit) override {
-        std::lock_guard lock(mutex_);
-        Statement s(db_, (std::string("SELECT ") + kGameColumns +
-                          " FROM games g JOIN runs r ON r.id = g.run_id WHERE r.name = ? AND "
-                          "r.hidden = 0 ORDER BY g.score DESC, g.run_id, g.game_no LIMIT ?")
-                             .c_str());
+        Reading reading(readers_, db_, mutex_);
+        Statement s(reading.Db(),
+                    (std::string("SELECT ") + kGameColumns +
+                     " FROM games g JOIN runs r ON r.id = g.run_id WHERE r.name = ? AND "
+                     "r.hidden = 0 ORDER BY g.score DESC, g.run_id, g.game_no LIMIT ?")
+                        .c_str());
         s.Bind(1, name).Bind(2, limit);
         std::vector<BoardEntry> out;
         while (s.Step()) out.push_back(ReadEntry(s));
@@ -283,19 +357,21 @@ class SqliteStore final : public Store {
     }
 
     std::vector<BoardKey> Boards() override {
-        std::lock_guard lock(mutex_);
-        Statement s(db_, "SELECT g.piece_set, g.zone_hash, count(*) FROM games g JOIN runs r ON "
-                         "r.id = g.run_id WHERE r.hidden = 0 GROUP BY g.piece_set, g.zone_hash "
-                         "ORDER BY g.piece_set, count(*) DESC");
+        Reading reading(readers_, db_, mutex_);
+        Statement s(reading.Db(),
+                    "SELECT g.piece_set, g.zone_hash, count(*) FROM games g JOIN runs r ON "
+                    "r.id = g.run_id WHERE r.hidden = 0 GROUP BY g.piece_set, g.zone_hash "
+                    "ORDER BY g.piece_set, count(*) DESC");
         std::vector<BoardKey> out;
         while (s.Step()) out.push_back(BoardKey{static_cast<int>(s.Int(0)), s.Text(1), s.Int(2)});
         return out;
     }
 
     std::vector<Run> RecentRuns(int limit) override {
-        std::lock_guard lock(mutex_);
-        Statement s(db_, "SELECT id, status, name, reason, submitted FROM runs WHERE hidden = 0 "
-                         "ORDER BY id DESC LIMIT ?");
+        Reading reading(readers_, db_, mutex_);
+        Statement s(reading.Db(),
+                    "SELECT id, status, name, reason, submitted FROM runs WHERE hidden = 0 "
+                    "ORDER BY id DESC LIMIT ?");
         s.Bind(1, limit);
         std::vector<Run> out;
         while (s.Step()) {
@@ -325,8 +401,8 @@ class SqliteStore final : public Store {
     }
 
     bool Healthy() override {
-        std::lock_guard lock(mutex_);
-        Statement s(db_, "SELECT 1");
+        Reading reading(readers_, db_, mutex_);
+        Statement s(reading.Db(), "SELECT 1");
         return s.Step();
     }
 
@@ -339,6 +415,7 @@ class SqliteStore final : public Store {
 
     sqlite3* db_;
     std::mutex mutex_;
+    Readers readers_;
 };
 
 } // namespace
@@ -365,7 +442,7 @@ std::unique_ptr<Store> OpenSqlite(const std::string& path, std::string& error) {
         sqlite3_close_v2(db);
         return nullptr;
     }
-    auto store = std::make_unique<SqliteStore>(db);
+    auto store = std::make_unique<SqliteStore>(db, path);
     if (!store->Migrate(error)) {
         error = path + ": " + error;
         return nullptr;
