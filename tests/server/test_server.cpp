@@ -254,7 +254,11 @@ TEST_P(Server, ANameBelongsToTheKeyThatClaimedItFirst) {
     auto mine = hall.Post(SubmissionBody("zed", kKey, other));
     ASSERT_TRUE(mine);
     EXPECT_EQ(mine->status, 202);
-    // The key is stored only as a hash.
+    // The key is stored only as a hash: SHA-256, checked here against known digests of a short
+    // and of a two-block message.
+    EXPECT_EQ(KeyHashOf(kKey), "6d0dab1c6a26b652aac6b2d74d00691852c0367492e75ea478e23c4eadef0ac7");
+    EXPECT_EQ(KeyHashOf(std::string(120, 'x')),
+              "0062c7e5cd90152b211290967affa5bc2361d33ea7899b2e643b5d0f2b8d1153");
     if (GetParam() == "sqlite") {
         const std::string files =
             ReadFile(hall.dir + "/hall.db") + ReadFile(hall.dir + "/hall.db-wal");
