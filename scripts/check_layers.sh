@@ -6,8 +6,13 @@
 #   port (the port's services):                     pc and port
 #   frontend/NAME:                                  pc, port and its own folder; only its main
 #                                                   includes the game's entry (shell/main.h)
+#   server (the hall of fame):                      pc, port, the headless front-end (its verifier
+#                                                   replays as the runner does) and its own
+#                                                   folder; only its main includes shell/main.h
 # System headers: SDL only under src/frontend/sdl (and the window's tests and benchmarks in
-# tests/window and bench/window); <emscripten.h> only under src/frontend/web.
+# tests/window and bench/window); <emscripten.h> only under src/frontend/web; the HTTP library
+# (<httplib.h>) and the databases' (<sqlite3.h>, <libpq-fe.h>) only under src/server, the port's
+# submission client (src/frontend/sdl/sdl_submit.cpp) and the server's tests, benchmark and fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -60,6 +65,15 @@ for frontend in src/frontend/*/; do
     fi
 done
 
+allow "The server may include the PC's, the port's, the headless runner's and its own headers:" \
+    src/server "pc/([a-z_]+/)?[a-z_]+\.h|port/[a-z_]+\.h|frontend/headless/headless\.h|server/[a-z_0-9]+\.h|shell/main\.h"
+bad=$(project_includes src/server | awk -F: '$3 == "shell/main.h" && $1 !~ /server_main\.cpp$/' || true)
+if [ -n "$bad" ]; then
+    echo "Only the server's main (its verifier's entry) includes the game's entry point:"
+    echo "$bad"
+    status=1
+fi
+
 forbid_system "SDL headers outside the window front-end:" 'SDL' < <(
     find src tests tools bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) \
         -not -path 'src/frontend/sdl/*' -not -path 'bench/window/*' -not -path 'tests/window/*' \
@@ -67,4 +81,9 @@ forbid_system "SDL headers outside the window front-end:" 'SDL' < <(
 forbid_system "<emscripten.h> outside the browser front-end:" 'emscripten' < <(
     find src tests tools bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) \
         -not -path 'src/frontend/web/*' -print0)
+forbid_system "HTTP and database headers outside the server (and the window's submission client):" \
+    'httplib\.h|sqlite3\.h|libpq-fe\.h' < <(
+    find src tests tools bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) \
+        -not -path 'src/server/*' -not -path 'tests/server/*' -not -path 'bench/server/*' \
+        -not -path 'fuzz/fuzz_submission.cpp' -not -path 'src/frontend/sdl/sdl_submit.cpp' -print0)
 exit $status

@@ -10,6 +10,16 @@ bash scripts/check_format.sh
 bash scripts/check_layers.sh
 bash scripts/check_shell.sh
 jobs=$(nproc)
+# The server's tests also run on PostgreSQL: a private cluster for this run, unless one is given.
+if [ -z "${BRIKFALL_TEST_POSTGRES:-}" ]; then
+    if postgres=$(bash scripts/start-postgres.sh); then
+        export BRIKFALL_TEST_POSTGRES=$(sed -n 1p <<< "$postgres")
+        postgres_dir=$(sed -n 2p <<< "$postgres")
+        trap 'bash scripts/start-postgres.sh stop "$postgres_dir"' EXIT
+    else
+        echo "test.sh: the server's PostgreSQL tests will be skipped" >&2
+    fi
+fi
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIKFALL_WERROR=ON \
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 cmake --build build -j"$jobs"
@@ -17,6 +27,6 @@ bash scripts/check_tidy.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBRIKFALL_SANITIZE=ON -DBRIKFALL_WERROR=ON
 cmake --build build-asan -j"$jobs" --target brikfall_tests brikfall-headless brikfall \
-    brikfall_window_tests brikfall_device_tests fuzz_targets
+    brikfall_window_tests brikfall_device_tests fuzz_targets brikfall-server brikfall_server_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j"$jobs"

@@ -60,6 +60,8 @@ TEST(Settings, RoundTripThroughTheFile) {
     s.volume = 35;
     s.mute = true;
     s.gamepad = false;
+    s.hall = "https://hall.example.org:8443/brikfall";
+    s.submit = "on";
     ASSERT_TRUE(port::SaveSettings(d.file.string(), s));
     port::Settings back;
     const std::string warnings = Stderr([&] { back = port::LoadSettings(d.file.string()); });
@@ -88,6 +90,9 @@ TEST(Settings, ReadsWhatAPlayerWrites) {
     EXPECT_EQ(s.volume, 0);
     EXPECT_EQ(s.present, "gpu");
     EXPECT_TRUE(s.gamepad);
+    // Nothing is sent anywhere until the player names a hall.
+    EXPECT_EQ(s.hall, "");
+    EXPECT_EQ(s.submit, "ask");
 }
 
 TEST(Settings, BadLinesAreSkippedAndTheRestCounts) {
@@ -96,11 +101,28 @@ TEST(Settings, BadLinesAreSkippedAndTheRestCounts) {
         bool fits;
     };
     const Case cases[] = {
-        {"volume = 101", false},       {"volume = -1", false},      {"volume = 5x", false},
-        {"volume = ", false},          {"window = 319x240", false}, {"window = 640", false},
-        {"window = 99999x240", false}, {"window = auto", true},     {"window = 640X480", true},
-        {"mute = maybe", false},       {"present = opengl", false}, {"colour = red", false},
-        {"just words", false},         {"gamepad = off", true},     {"=", false},
+        {"volume = 101", false},
+        {"volume = -1", false},
+        {"volume = 5x", false},
+        {"volume = ", false},
+        {"window = 319x240", false},
+        {"window = 640", false},
+        {"window = 99999x240", false},
+        {"window = auto", true},
+        {"window = 640X480", true},
+        {"mute = maybe", false},
+        {"present = opengl", false},
+        {"colour = red", false},
+        {"just words", false},
+        {"gamepad = off", true},
+        {"=", false},
+        {"hall = http://127.0.0.1:8080/", true},
+        {"hall = none", true},
+        {"hall = ftp://example.org", false},
+        {"hall = http://a b", false},
+        {"hall = example.org", false},
+        {"submit = OFF", true},
+        {"submit = sometimes", false},
     };
     for (const Case& c : cases) {
         std::vector<std::string> problems;

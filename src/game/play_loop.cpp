@@ -18,10 +18,12 @@
 #include "shell/menu.h"
 #include "text/font.h"
 #include "text/print_fnt.h"
+#include "zones/zone_table.h"
 
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <span>
 
 namespace {
 
@@ -147,6 +149,9 @@ void PlayGame() {
     ReadScores();
     MainMenu();
     HintInGame(true);
+    HintGameStarted(
+        BlockSet, ZoneIndex,
+        std::as_bytes(std::span(ZoneTable.data(), static_cast<std::size_t>(ZoneCount))));
     DrawGameScreen();
     SetupZone();
     FadeIn(30);
@@ -183,6 +188,7 @@ void PlayGame() {
         }
     }
 
+    HintGameEnded(Score, Lines, Level, static_cast<std::int16_t>(ZoneIndex + 1));
     HintInGame(false);
     ClockDelay(700);
     FlushKeys();

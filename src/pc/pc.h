@@ -3,6 +3,7 @@
 // through here (and mouse.h); a port replaces what stands behind these functions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -78,6 +79,14 @@ void HintEscSaves(bool on);
 // keys (a touch screen opens its own keyboard).
 enum class TextEntry { None, Text, Digits };
 void HintTextEntry(TextEntry kind);
+// A game's figures, for whoever reads a session back (a replay's verifier): at its start the
+// piece set (1..3), the first zone (0-based) and the zone set in play as the machine holds it; at
+// its end the score, rows, level and zone reached (from 1); the name entered for a record.
+void HintGameStarted(std::int16_t pieceSet, std::int16_t firstZone,
+                     std::span<const std::byte> zones);
+void HintGameEnded(std::uint32_t score, std::uint16_t rows, std::int16_t level,
+                   std::int16_t zoneReached);
+void HintRecordName(const char* name);
 
 // ---- Speaker ----------------------------------------------------------------------------------
 

@@ -132,6 +132,15 @@ bool ApplyPair(Settings& s, const std::string& key, std::string_view value, std:
         ok = ParseBool(value, s.mute);
     } else if (key == "gamepad") {
         ok = ParseBool(value, s.gamepad);
+    } else if (key == "hall") {
+        if (Lower(value) == "none" || value.empty())
+            s.hall.clear();
+        else
+            ok = ParseHallUrl(value, s.hall);
+    } else if (key == "submit") {
+        const std::string v = Lower(value);
+        ok = v == "ask" || v == "on" || v == "off";
+        if (ok) s.submit = v;
     } else {
         why = "unknown key \"" + Shown(key) + "\"";
         return false;
@@ -238,7 +247,19 @@ std::string SerialiseSettings(const Settings& s) {
     text += std::string("mute = ") + OnOff(s.mute) + "\n";
     text += std::string("gamepad = ") + OnOff(s.gamepad) + "\n";
     text += std::string("pause_unfocused = ") + OnOff(s.pauseUnfocused) + "\n";
+    text += "hall = " + (s.hall.empty() ? std::string("none") : s.hall) + "\n";
+    text += "submit = " + s.submit + "\n";
     return text;
+}
+
+bool ParseHallUrl(std::string_view text, std::string& url) {
+    const std::string v(text);
+    if (v.size() > 200 || (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)) return false;
+    for (char c : v)
+        if (c <= ' ' || c > '~' || c == '"' || c == '\'' || c == '\\') return false;
+    url = v;
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return true;
 }
 
 Settings WithOverride(Settings s, const SettingsOverride& o) {

@@ -31,6 +31,10 @@ struct Settings {
     bool mute = false;
     bool gamepad = true;
     bool pauseUnfocused = true; // the game holds still while the window has no focus
+    // The hall of fame sessions may be sent to (http:// or https://); none by default: nothing
+    // leaves the machine unless the player sets one. submit: ask, on or off, after a session.
+    std::string hall;
+    std::string submit = "ask";
     bool operator==(const Settings&) const = default;
 };
 
@@ -55,6 +59,8 @@ std::string SerialiseSettings(const Settings& settings);
 // Values as the file and the options write them; false when the text is not one.
 bool ParseWindowSize(std::string_view text, int& width, int& height);
 bool ParseVolume(std::string_view text, int& volume);
+// A hall's address: http:// or https://, then printable characters without spaces or quotes.
+bool ParseHallUrl(std::string_view text, std::string& url);
 
 Settings WithOverride(Settings settings, const SettingsOverride& override);
 

@@ -71,5 +71,6 @@ void EnterRecord(std::uint32_t score, std::uint16_t zone, std::int16_t set) {
     SaveRecord(score, name.data(), static_cast<std::int16_t>(zone),
                static_cast<std::int16_t>(set - 1));
     HintEscSaves(false);
+    HintRecordName(name.data());
     FadeOut(0);
 }

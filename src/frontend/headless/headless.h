@@ -59,4 +59,19 @@ std::uint64_t VirtualNowUs();
 // Writes the screen as shown (without the pointer) as PNG, and the raw video memory.
 bool WriteShot(const std::string& pngPath, const std::string& vgaPath);
 
+struct ReplayExtras {
+    std::string keepFilesIn; // a folder to copy the files the session wrote into ("" for none)
+    std::vector<std::uint64_t> poke; // test-only: step, offset, value (replay::PokeVgaAt)
+};
+struct ReplayOutcome {
+    int status = 2;      // 0 matched, 1 diverged, 2 refused (unreadable, or made with other data)
+    std::string message; // "replay matched", where it diverged, or why it was refused
+    std::int64_t clockExcessMs = 0; // replay::Verdict's
+    std::uint64_t clockExcessAtMs = 0;
+};
+// Reads the recording at path (as untrusted input), plays it from a scratch folder on a fresh
+// machine as fast as it allows, and compares it to the end. The entry is the game's.
+ReplayOutcome ReplayRecording(const std::string& path, Options options, machine::ProgramEntry entry,
+                              const ReplayExtras& extras = {});
+
 } // namespace headless

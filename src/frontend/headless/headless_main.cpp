@@ -52,56 +52,32 @@ void StopReplay(int signal) {
 // or a refused file (2).
 int Replay(const std::string& path, headless::Options options, const std::string& soundLog,
            bool shots, const std::vector<std::uint64_t>& poke) {
-    replay::Session session;
-    std::string error;
-    if (!replay::LoadSession(path, session, error)) {
-        std::fprintf(stderr, "brikfall-headless: %s\n", error.c_str());
-        return 2;
-    }
     const std::string shotsDir = Absolute(options.shotsDir);
     const std::string soundPath = Absolute(soundLog);
-    options.mouse = session.mouse;
-    options.stopAtScriptEnd = false;
-    options.maxMs = ~0ULL / 1000;
-    options.script.clear();
-    headless::Configure(options);
     struct sigaction stop {};
     stop.sa_handler = StopReplay;
     sigemptyset(&stop.sa_mask);
     sigaction(SIGTERM, &stop, nullptr);
     sigaction(SIGINT, &stop, nullptr);
-    if (!replay::EnterCheckedScratchFolder(session, path, error)) {
-        std::fprintf(stderr, "brikfall-headless: %s\n", error.c_str());
-        return 2;
-    }
-    const std::vector<std::string> args = session.args;
-    replay::StartPlayback(std::move(session), false);
-    if (poke.size() == 3)
-        replay::PokeVgaAt(poke[0], static_cast<std::size_t>(poke[1]),
-                          static_cast<std::uint8_t>(poke[2]));
-    headless::RunWithArgs(BrikfallMain, args);
-    // With --shots the files the replayed session wrote are kept beside the final screen: only
-    // those, whatever names the recording carries.
-    if (shots)
-        for (const std::string& name : replay::Result().written) {
-            const std::string found = pcfile::FindInFolder(pcfile::PlayerDir(), name.c_str());
-            std::error_code ec;
-            if (!found.empty())
-                std::filesystem::copy_file(found, shotsDir + "/" + name,
-                                           std::filesystem::copy_options::overwrite_existing, ec);
-        }
-    replay::LeaveScratchFolder();
+    headless::ReplayExtras extras;
+    if (shots) extras.keepFilesIn = shotsDir;
+    extras.poke = poke;
+    const headless::ReplayOutcome outcome =
+        headless::ReplayRecording(path, options, BrikfallMain, extras);
     if (const int signal = replay::StoppedBySignal(); signal != 0) {
         // Ended as the signal would have ended it, once the copy is gone.
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
-    const replay::Verdict& verdict = replay::Result();
-    std::printf("%s\n", verdict.message.c_str());
+    if (outcome.status == 2) {
+        std::fprintf(stderr, "brikfall-headless: %s\n", outcome.message.c_str());
+        return 2;
+    }
+    std::printf("%s\n", outcome.message.c_str());
     std::fflush(stdout);
     if (shots) headless::WriteShot(shotsDir + "/final.png", shotsDir + "/final.vga");
     WriteSoundLog(soundPath);
-    return verdict.matched ? 0 : 1;
+    return outcome.status;
 }
 
 } // namespace

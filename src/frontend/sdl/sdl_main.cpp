@@ -1,5 +1,6 @@
 // The window program: the game in an SDL window, with sound, keyboard, mouse and gamepads.
 #include "frontend/sdl/sdl_host.h"
+#include "frontend/sdl/sdl_submit.h"
 #include "pc/machine.h"
 #include "pc/replay/replay.h"
 #include "port/port_folders.h"
@@ -28,6 +29,10 @@ constexpr std::array kOptions{
     port::OptionSpec{"--volume", "N", "sound volume 0..100 (this run only)"},
     port::OptionSpec{"--mute", "", "no sound (this run only)"},
     port::OptionSpec{"--no-mouse", "", "play as on a PC without a mouse driver"},
+    port::OptionSpec{"--submit", "",
+                     "send the last session (or the FILE given as the "
+                     "argument) to the hall of fame set in the settings"},
+    port::OptionSpec{"--name", "NAME", "the name --submit sends (default: your login name)"},
 };
 
 // What only the window reads from the environment, after the folders' variables.
@@ -128,6 +133,15 @@ int main(int argc, char* argv[]) {
         if (!word.empty() && (word[0] == '-' || word[0] == '/')) word.erase(0, 1);
         if (word == "s" || word == "S") sdlhost::AllowWithoutDisplay();
     }
+    if (port::FindOption(args, "--submit")) {
+        if (args.game.size() > 2) {
+            std::fprintf(stderr, "brikfall: --submit takes one recording at most\n");
+            return 2;
+        }
+        const port::PortOption* name = port::FindOption(args, "--name");
+        return submit::SubmitCommand(args.game.size() == 2 ? args.game[1] : "",
+                                     name != nullptr ? name->value : "");
+    }
     machine::M().pacedLeadUs = machine::kMicrosPacedLead;
     if (const port::PortOption* r = port::FindOption(args, "--replay")) {
         if (args.game.size() > 1 || port::FindOption(args, "--record")) {
@@ -161,5 +175,7 @@ int main(int argc, char* argv[]) {
                     port::OptionsHelp(kOptions).c_str(),
                     (port::EnvironmentHelp() + kWindowEnvironmentHelp).c_str(), kExitStatusHelp);
     if (status == 1 && pcfile::DataMissing()) std::fputs(port::MissingDataText().c_str(), stderr);
+    if (!help && !port::FindOption(args, "--version") && args.game.size() == 1)
+        submit::AfterSession(paths[0]);
     return status;
 }

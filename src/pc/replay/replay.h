@@ -140,6 +140,11 @@ struct Verdict {
     bool matched = false;
     bool stopped = false; // ended by the player before the end
     std::string message;  // "replay matched" or where and how it diverged
+    // How far the recorded host clock ran ahead of the emulated clock between two waits for
+    // input, beyond 1 ms in 20 of that stretch (a session slowed down to be played shows here):
+    // the worst such excess in ms, and the emulated ms into the session where it was seen.
+    std::int64_t clockExcessMs = 0;
+    std::uint64_t clockExcessAtMs = 0;
     // The files the replayed session itself wrote (upper case, first write first): what may
     // leave the scratch folder, never a name the recording only claims.
     std::vector<std::string> written;

@@ -42,6 +42,7 @@ std::uint64_t PlaybackDeadline(std::uint64_t deadlineUs, bool stopWhenKey) {
         if (forever) Diverge("the game waits for input the recording does not have");
         return deadlineUs;
     }
+    if (forever || stopWhenKey) gReplay.play.waitedForInput = true;
     if (!gReplay.play.realSpeed) return forever || stopWhenKey ? host::NowUs() : deadlineUs;
     const std::uint64_t due = StepDueUs();
     return forever || stopWhenKey ? due : std::max(deadlineUs, due);

@@ -205,6 +205,27 @@ void PokeVgaAt(std::uint64_t step, std::size_t offset, std::uint8_t value) {
     throw machine::ProgramExit{1};
 }
 
+// A "t" line met: the recorded host time against the emulated clock (verdict.clockExcessMs).
+void NoteHostTime(std::uint64_t recordedMs) {
+    Player& play = gReplay.play;
+    const std::uint64_t emulatedMs = (host::NowUs() - play.startUs) / 1000;
+    const std::int64_t difference =
+        static_cast<std::int64_t>(recordedMs) - static_cast<std::int64_t>(emulatedMs);
+    if (play.waitedForInput) {
+        play.clockBaseMs = difference;
+        play.clockBaseAtMs = emulatedMs;
+        play.waitedForInput = false;
+        return;
+    }
+    const std::int64_t excess = difference - play.clockBaseMs -
+                                static_cast<std::int64_t>((emulatedMs - play.clockBaseAtMs) / 20);
+    Verdict& v = gReplay.verdict;
+    if (excess > v.clockExcessMs) {
+        v.clockExcessMs = excess;
+        v.clockExcessAtMs = emulatedMs;
+    }
+}
+
 void ApplyDueLines(bool readsOnly) {
     Player& play = gReplay.play;
     const std::uint64_t step = gReplay.step;
@@ -219,7 +240,10 @@ void ApplyDueLines(bool readsOnly) {
         machine::State& m = machine::M();
         play.applying = true;
         switch (l.kind) {
-        case 't': play.timeMs = l.a; break;
+        case 't':
+            play.timeMs = l.a;
+            NoteHostTime(l.a);
+            break;
         case 'k':
             if (!machine::KeyStore(static_cast<std::uint16_t>(l.a))) {
                 play.applying = false;

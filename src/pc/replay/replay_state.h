@@ -63,11 +63,17 @@ struct Player {
     std::uint16_t clockMs = 0;      // and its milliseconds, 0..999
     std::uint32_t freeMemory = 0;   // bytes ("f")
     std::uint64_t timeMs = 0;       // latest "t": ms since the start
-    std::uint64_t screen = 0;       // latest "v": the low 32 bits of the screen's hash
-    bool screenKnown = false;       // whether a "v" was applied yet
-    bool applying = false;   // the recording's own input is entering (front-end input is not)
-    bool outsideEnd = false; // a "q" was applied: the program ends at the end of this step
-    int outsideStatus = 0;   // its status, 0..255
+    // The recorded host clock against the replay's emulated one: their difference at the first
+    // "t" after each wait for input (where a person's time passes unseen by the emulated clock),
+    // and whether such a wait came since.
+    std::int64_t clockBaseMs = 0;
+    std::uint64_t clockBaseAtMs = 0; // the emulated time then
+    bool waitedForInput = true;
+    std::uint64_t screen = 0; // latest "v": the low 32 bits of the screen's hash
+    bool screenKnown = false; // whether a "v" was applied yet
+    bool applying = false;    // the recording's own input is entering (front-end input is not)
+    bool outsideEnd = false;  // a "q" was applied: the program ends at the end of this step
+    int outsideStatus = 0;    // its status, 0..255
     // Test-only: at pokeStep, byte pokeOffset (0..kScreenBytes-1) of video memory becomes
     // pokeValue's complement.
     bool poke = false;
@@ -116,6 +122,7 @@ void RecordEnd(int status);
 // readsOnly: a read is being made; applies the reads up to this one. Otherwise the step ends:
 // applies what came before and during it.
 void ApplyDueLines(bool readsOnly);
+void NoteHostTime(std::uint64_t recordedMs);
 // Whether the current step has input or an outside end in the recording.
 bool StepHasInput();
 // The time of the current step's input: the latest t at or before it (ms since the start).

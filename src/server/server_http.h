@@ -1,0 +1,48 @@
+// The hall's web side: the API under /api/v1/, the same data as plain HTML pages, rate limits and
+// one log line per request.
+#pragma once
+
+#include "server/server_store.h"
+#include "server/server_verify.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct Config {
+    std::string host = "127.0.0.1";
+    int port = 8080;
+    std::string db = "hall.db";
+    std::string dataDir;
+    std::string self; // this program, for the verifier children
+    int workers = 1;  // verifying threads of this process
+    std::int64_t leaseSeconds = 300;
+    Limits limits;
+    int submitsPerMinute = 6; // per address and per key
+    int submitBurst = 20;
+    int testHoldMs = 0; // test-only: each verification holds its run this much longer
+};
+
+// One structured log line (key=value pairs) on standard error.
+void Log(const std::string& line);
+// Seconds since 1970.
+std::int64_t Now();
+
+// Serves until stop is set (then finishes the requests in progress). Returns false when it
+// cannot listen; prints "listening on URL" once it does. Wakes the verifying workers through
+// wake on every new run.
+bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets,
+           std::atomic<bool>& stop, const std::function<void()>& wake);
+
+// The HTML-escaped text.
+std::string Html(const std::string& text);
+// The JSON string literal of the text.
+std::string Json(const std::string& text);
+
+} // namespace server

@@ -1,0 +1,224 @@
+// brikfall-server: the hall of fame. With no options it serves http://127.0.0.1:8080/ from the
+// SQLite file hall.db in the current folder and verifies the runs it is sent.
+#include "pc/pc_folders.h"
+#include "port/port_folders.h"
+#include "server/server_http.h"
+#include "server/server_verifier.h"
+#include "shell/main.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using server::Config;
+
+int Usage() {
+    std::fputs(
+        "usage: brikfall-server [serve] [--db FILE|postgresql://...] [--listen HOST:PORT]\n"
+        "                       [--workers N] [--data DIR] [--lease SECONDS]\n"
+        "                       [--cpu-seconds N] [--submits-per-minute N] [--submit-burst N]\n"
+        "       brikfall-server worker [--db ...] [--data DIR] [--lease SECONDS]\n"
+        "       brikfall-server hide RUN [--db ...]\n"
+        "       brikfall-server delete RUN [--db ...]\n",
+        stderr);
+    return 2;
+}
+
+bool Count(const char* text, long long max, long long& value) {
+    char* end = nullptr;
+    value = std::strtoll(text, &end, 10);
+    return *text != '\0' && *end == '\0' && value >= 0 && value <= max;
+}
+
+// New runs wake the verifying threads of the same process; others poll.
+struct Wakeup {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool pending = false;
+    void Notify() {
+        {
+            std::lock_guard lock(mutex);
+            pending = true;
+        }
+        cv.notify_all();
+    }
+    void Wait() {
+        std::unique_lock lock(mutex);
+        cv.wait_for(lock, std::chrono::milliseconds(500), [&] { return pending; });
+        pending = false;
+    }
+};
+
+void WorkerLoop(const Config& config, server::Store& store, std::atomic<bool>& stop, Wakeup& wakeup,
+                int number) {
+    while (!stop) {
+        const auto job = store.Take(server::Now(), config.leaseSeconds);
+        if (!job) {
+            wakeup.Wait();
+            continue;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        server::Log("kind=verify-start worker=" + std::to_string(::getpid()) + "." +
+                    std::to_string(number) + " run=" + std::to_string(job->id) +
+                    " attempt=" + std::to_string(job->attempts));
+        server::Verdict v;
+        // A recording that brings its verifier down each time is refused, not retried forever.
+        if (job->attempts > 3)
+            v.reason = "the verifier failed on this recording " +
+                       std::to_string(job->attempts - 1) + " times";
+        else
+            v = server::VerifyInChild(config.self, config.dataDir, job->recording, config.limits);
+        for (server::Game& g : v.games)
+            if (g.name.empty()) g.name = job->name;
+        // Test-only: a verification that takes this long, to be interrupted.
+        if (config.testHoldMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(config.testHoldMs));
+        const bool kept = store.Finish(*job, v.verified, v.reason, v.games, server::Now());
+        const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
+        std::int64_t best = 0;
+        for (const server::Game& g : v.games) best = std::max(best, g.score);
+        server::Log("kind=verify worker=" + std::to_string(::getpid()) + "." +
+                    std::to_string(number) + " run=" + std::to_string(job->id) +
+                    " result=" + (v.verified ? "verified" : "refused") +
+                    " kept=" + (kept ? "yes" : "lost-lease") +
+                    " games=" + std::to_string(v.games.size()) + " best=" + std::to_string(best) +
+                    " play_ms=" + std::to_string(v.playMs) + " cpu_ms=" + std::to_string(v.cpuMs) +
+                    " wall_ms=" + std::to_string(wallMs) + " peak_kb=" + std::to_string(v.peakKb) +
+                    " network=" + (v.networkIsolated ? "isolated" : "shared") +
+                    " reason=" + server::Json(v.reason));
+    }
+}
+
+// SIGINT and SIGTERM end the program gracefully: requests in progress and running
+// verifications are finished first.
+std::thread SignalWatcher(std::atomic<bool>& stop) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    return std::thread([set, &stop] {
+        int sig = 0;
+        sigwait(&set, &sig);
+        server::Log("kind=shutdown signal=" + std::to_string(sig));
+        stop = true;
+    });
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc >= 2 && std::string(argv[1]) == "verify") {
+        if (argc != 5) return Usage();
+        return server::RunVerifier(BrikfallMain, argv[2], argv[3], argv[4]);
+    }
+    Config config;
+    std::string command = "serve";
+    long long runId = -1;
+    int i = 1;
+    if (argc >= 2 && argv[1][0] != '-') {
+        command = argv[1];
+        i = 2;
+        if (command == "hide" || command == "delete") {
+            if (argc < 3 || !Count(argv[2], 1LL << 50, runId)) return Usage();
+            i = 3;
+        } else if (command != "serve" && command != "worker") {
+            return Usage();
+        }
+    }
+    for (; i < argc; ++i) {
+        const std::string opt = argv[i];
+        if (i + 1 >= argc) return Usage();
+        const char* value = argv[++i];
+        long long n = 0;
+        if (opt == "--db") {
+            config.db = value;
+        } else if (opt == "--data") {
+            config.dataDir = value;
+        } else if (opt == "--listen") {
+            const std::string v = value;
+            const std::size_t colon = v.rfind(':');
+            if (colon == std::string::npos || !Count(v.c_str() + colon + 1, 65535, n))
+                return Usage();
+            config.host = v.substr(0, colon);
+            config.port = static_cast<int>(n);
+        } else if (opt == "--workers" && Count(value, 64, n)) {
+            config.workers = static_cast<int>(n);
+        } else if (opt == "--lease" && Count(value, 86400, n) && n > 0) {
+            config.leaseSeconds = n;
+        } else if (opt == "--cpu-seconds" && Count(value, 3600, n) && n > 0) {
+            config.limits.cpuSeconds = static_cast<int>(n);
+        } else if (opt == "--submits-per-minute" && Count(value, 1000000, n) && n > 0) {
+            config.submitsPerMinute = static_cast<int>(n);
+        } else if (opt == "--test-hold-ms" && Count(value, 600000, n)) {
+            config.testHoldMs = static_cast<int>(n);
+        } else if (opt == "--submit-burst" && Count(value, 1000000, n) && n > 0) {
+            config.submitBurst = static_cast<int>(n);
+        } else {
+            return Usage();
+        }
+    }
+
+    std::string error;
+    auto store = server::OpenStore(config.db, error);
+    if (!store) {
+        std::fprintf(stderr, "brikfall-server: %s\n", error.c_str());
+        return 1;
+    }
+    if (command == "hide" || command == "delete") {
+        const bool done = command == "hide" ? store->Hide(runId) : store->Delete(runId);
+        server::Log("kind=admin action=" + command + " run=" + std::to_string(runId) +
+                    " done=" + (done ? "yes" : "no-such-run"));
+        return done ? 0 : 1;
+    }
+
+    // The game's data the runs are verified against: the same folders the game would use.
+    if (config.dataDir.empty()) {
+        port::DecideFolders();
+        config.dataDir = pcfile::DataDir();
+    }
+    std::error_code ec;
+    if (config.dataDir.empty() ||
+        !std::filesystem::exists(config.dataDir + "/" + pcfile::kDataMarker, ec)) {
+        std::fprintf(stderr, "brikfall-server: the game's data was not found%s; give --data DIR\n",
+                     config.dataDir.empty() ? "" : (" in " + config.dataDir).c_str());
+        return 1;
+    }
+    config.dataDir = std::filesystem::absolute(config.dataDir, ec).string();
+    config.self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    if (ec) config.self = argv[0];
+
+    std::atomic<bool> stop{false};
+    std::thread signals = SignalWatcher(stop);
+    signals.detach();
+    Wakeup wakeup;
+    std::vector<std::thread> workers;
+    const int workerCount = command == "worker" ? std::max(config.workers, 1) : config.workers;
+    for (int w = 0; w < workerCount; ++w)
+        workers.emplace_back(WorkerLoop, std::cref(config), std::ref(*store), std::ref(stop),
+                             std::ref(wakeup), w + 1);
+    int status = 0;
+    if (command == "serve") {
+        if (!server::Serve(config, *store, server::ShippedZoneSets(config.dataDir), stop,
+                           [&wakeup] { wakeup.Notify(); }))
+            status = 1;
+    } else {
+        server::Log("kind=worker-start workers=" + std::to_string(workerCount));
+    }
+    for (std::thread& t : workers) t.join();
+    server::Log("kind=stopped");
+    return status;
+}

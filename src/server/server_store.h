@@ -1,0 +1,94 @@
+// The hall's store: players (a name and the hash of the key that claimed it), runs (a submitted
+// recording, its state and verdict) and the games each verified run played. One interface, two
+// databases: an embedded SQLite file for one machine, PostgreSQL shared by many processes.
+#pragma once
+
+#include "server/server_submission.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct Game {
+    int pieceSet = 1;  // 1 STANDARD, 2 EXTENDED, 3 PROFESSIONAL
+    int firstZone = 1; // from 1
+    std::string zoneHash;
+    std::int64_t score = 0;
+    int rows = 0, level = 0, zoneReached = 1;
+    std::int64_t playMs = 0;
+    std::string name; // entered at a record, or the display name
+};
+
+struct Run {
+    std::int64_t id = 0;
+    std::string status; // queued, running, verified, refused
+    std::string name;
+    std::string reason;         // refused: why
+    std::int64_t submitted = 0; // seconds since 1970
+    bool hidden = false;
+    std::string recordingHash;
+    std::vector<Game> games; // verified
+};
+
+struct BoardEntry {
+    std::int64_t runId = 0;
+    int gameNo = 0;
+    std::string player; // display name
+    Game game;
+    std::int64_t submitted = 0;
+};
+
+struct BoardKey {
+    int pieceSet = 1;
+    std::string zoneHash;
+    std::int64_t games = 0;
+};
+
+struct Job {
+    std::int64_t id = 0;
+    std::string name; // the display name it was submitted under
+    std::string recording;
+    std::string lease; // proves the taker still holds the run when it finishes
+    int attempts = 0;
+};
+
+enum class SubmitOutcome { Created, Existing, NameTaken };
+
+class Store {
+  public:
+    virtual ~Store() = default;
+    // A new run for the submission, the existing one for the same recording, or NameTaken when
+    // another key claimed the name. The first run under a name claims it.
+    virtual SubmitOutcome Submit(const Submission& s, std::int64_t now, std::int64_t& id) = 0;
+    virtual std::optional<Run> FindRun(std::int64_t id) = 0;
+    virtual std::optional<std::string> Recording(std::int64_t id) = 0;
+    // The oldest queued run (or one whose taker's lease ran out), now held for leaseSeconds.
+    virtual std::optional<Job> Take(std::int64_t now, std::int64_t leaseSeconds) = 0;
+    // Records the verdict; false when the lease was lost (another worker took the run).
+    virtual bool Finish(const Job& job, bool verified, const std::string& reason,
+                        const std::vector<Game>& games, std::int64_t now) = 0;
+    // Best games first of verified, shown runs submitted at or after since.
+    virtual std::vector<BoardEntry> Board(int pieceSet, const std::string& zoneHash,
+                                          std::int64_t since, int limit) = 0;
+    virtual std::vector<BoardEntry> PlayerGames(const std::string& name, int limit) = 0;
+    virtual std::vector<BoardKey> Boards() = 0;
+    virtual std::vector<Run> RecentRuns(int limit) = 0;
+    virtual bool Hide(std::int64_t id) = 0;
+    virtual bool Delete(std::int64_t id) = 0;
+    virtual bool Healthy() = 0;
+};
+
+// "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is an SQLite file.
+// Applies the schema's migrations. Null with error when it cannot.
+std::unique_ptr<Store> OpenStore(const std::string& db, std::string& error);
+std::unique_ptr<Store> OpenSqlite(const std::string& path, std::string& error);
+std::unique_ptr<Store> OpenPostgres(const std::string& url, std::string& error);
+
+// A fresh random lease token.
+std::string NewLease();
+
+} // namespace server

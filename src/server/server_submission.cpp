@@ -1,0 +1,86 @@
+// Reading a submission: only its frame here; the recording itself is read by the verifier, in a
+// child process under limits.
+#include "server/server_submission.h"
+#include "server/server_sha256.h"
+
+namespace server {
+namespace {
+
+// The next line of text (without its newline) and the rest after it; false when no newline.
+bool NextLine(std::string_view& text, std::string_view& line) {
+    const std::size_t end = text.find('\n');
+    if (end == std::string_view::npos) return false;
+    line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    return true;
+}
+
+bool Field(std::string_view line, std::string_view label, std::string_view& value) {
+    if (line.size() <= label.size() || line.substr(0, label.size()) != label ||
+        line[label.size()] != ' ')
+        return false;
+    value = line.substr(label.size() + 1);
+    return true;
+}
+
+bool KeyCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+}
+
+} // namespace
+
+bool NormaliseName(std::string_view name, std::string& out) {
+    if (name.empty() || name.size() > kMaxNameLength || name.front() == ' ' || name.back() == ' ')
+        return false;
+    out.clear();
+    for (char c : name) {
+        if (c < 0x20 || c > 0x7E) return false;
+        out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return true;
+}
+
+std::string KeyHash(std::string_view key) {
+    return Sha256Hex(std::string("brikfall-key ") + std::string(key));
+}
+
+bool ParseSubmission(std::string_view body, Submission& out, std::string& error) {
+    if (body.size() > kMaxSubmissionBytes) {
+        error = "the submission is larger than " + std::to_string(kMaxSubmissionBytes) + " bytes";
+        return false;
+    }
+    std::string_view line, name, key;
+    if (!NextLine(body, line) || line != "brikfall-submission 1") {
+        error = "not a brikfall submission (the first line must be \"brikfall-submission 1\")";
+        return false;
+    }
+    if (!NextLine(body, line) || !Field(line, "name", name) || !NormaliseName(name, out.name)) {
+        error = "the second line must be \"name NAME\": 1 to 19 printable characters, no "
+                "leading or trailing space";
+        return false;
+    }
+    if (!NextLine(body, line) || !Field(line, "key", key) || key.size() < 32 || key.size() > 128) {
+        error = "the third line must be \"key KEY\" with a key of 32 to 128 characters";
+        return false;
+    }
+    for (char c : key)
+        if (!KeyCharacter(c)) {
+            error = "a key holds only letters, digits, - and _";
+            return false;
+        }
+    if (body.size() > kMaxRecordingBytes) {
+        error = "the recording is larger than " + std::to_string(kMaxRecordingBytes) + " bytes";
+        return false;
+    }
+    if (body.substr(0, 18) != "brikfall-replay 1\n") {
+        error = "the recording does not start with \"brikfall-replay 1\"";
+        return false;
+    }
+    out.keyHash = KeyHash(key);
+    out.recording = std::string(body);
+    out.recordingHash = Sha256Hex(body);
+    return true;
+}
+
+} // namespace server

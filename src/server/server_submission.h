@@ -1,0 +1,36 @@
+// A submission to the hall: the body of POST /api/v1/runs, read as untrusted input.
+//
+//   brikfall-submission 1
+//   name DISPLAY NAME      1 to 19 characters as the game's score table takes them
+//   key SECRET             the install's key: 32 to 128 of A-Z a-z 0-9 - _
+//   brikfall-replay 1      the recording, to the end of the body
+//   ...
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+// The largest recording taken: a 30-minute session is about 220 KB, so this leaves room for a
+// session of well over an hour.
+constexpr std::size_t kMaxRecordingBytes = 512 * 1024;
+constexpr std::size_t kMaxSubmissionBytes = kMaxRecordingBytes + 512;
+constexpr std::size_t kMaxNameLength = 19;
+
+struct Submission {
+    std::string name;          // as the game shows names: upper case
+    std::string keyHash;       // the key itself is never kept
+    std::string recording;     // the .rec text
+    std::string recordingHash; // its identity: the same recording makes the same run
+};
+
+// False with a reason a person can read when the body is not a submission.
+bool ParseSubmission(std::string_view body, Submission& out, std::string& error);
+// A display name by the game's rules, upper-cased into out; false when it breaks them.
+bool NormaliseName(std::string_view name, std::string& out);
+// The hash kept of a key.
+std::string KeyHash(std::string_view key);
+
+} // namespace server

@@ -1,0 +1,286 @@
+// The parent's side of a verification: a scratch folder, a child under limits, its report.
+#include "server/server_verify.h"
+#include "server/server_sha256.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace server {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A private folder for one verification, removed with everything in it.
+class ScratchFolder {
+  public:
+    ScratchFolder() {
+        std::error_code ec;
+        std::string templ = (fs::temp_directory_path(ec) / "brikfall-verify-XXXXXX").string();
+        if (mkdtemp(templ.data()) != nullptr) path_ = templ;
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+void Limit(int resource, std::uint64_t value) {
+    const rlimit r{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+    setrlimit(resource, &r);
+}
+
+constexpr std::size_t kMaxReport = 1 << 20;
+
+bool Number(const std::string& text, std::int64_t max, std::int64_t& value) {
+    if (text.empty() || text.size() > 18) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value <= max;
+}
+
+std::string Unhex(const std::string& hex) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        const int v = std::stoi(hex.substr(i, 2), nullptr, 16);
+        out += static_cast<char>(v);
+    }
+    return out;
+}
+
+bool IsHex(const std::string& s) {
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+} // namespace
+
+std::string ZoneSetHash(const std::string& cells, int count) {
+    std::string bytes;
+    bytes += static_cast<char>(count & 0xFF);
+    bytes += static_cast<char>((count >> 8) & 0xFF);
+    return Sha256Hex(bytes + cells);
+}
+
+std::vector<ZoneSetName> ShippedZoneSets(const std::string& dataDir) {
+    std::vector<ZoneSetName> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dataDir, ec)) {
+        std::string name = entry.path().filename().string();
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const bool boards = upper == "BOARDS.DAT";
+        if (!boards && (upper.size() < 5 || upper.substr(upper.size() - 4) != ".ZNE")) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.size() < 2) continue;
+        // As the game loads a zone file: the count, clamped to the table, then the cells.
+        int count = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[0]) |
+                                              static_cast<std::uint8_t>(bytes[1]) << 8);
+        count = std::clamp(count, 0, 100);
+        const std::size_t size = static_cast<std::size_t>(count) * 300;
+        if (bytes.size() < 2 + size) continue;
+        out.push_back({ZoneSetHash(bytes.substr(2, size), count),
+                       boards ? std::string("standard") : upper.substr(0, upper.size() - 4)});
+    }
+    std::sort(out.begin(), out.end(),
+              [](const ZoneSetName& a, const ZoneSetName& b) { return a.name < b.name; });
+    return out;
+}
+
+// The report, one record a line:
+//   verdict matched|diverged|refused|slowed MESSAGE...
+//   network isolated|shared
+//   played MS
+//   game SET FIRSTZONE ZONEHASH SCORE ROWS LEVEL ZONE PLAYMS NAMEHEX
+bool ParseReport(const std::string& text, Verdict& verdict) {
+    if (text.size() > kMaxReport) return false;
+    std::istringstream in(text);
+    std::string line;
+    bool haveVerdict = false;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        if (kind == "verdict") {
+            std::string result;
+            words >> result;
+            std::string message;
+            std::getline(words, message);
+            if (!message.empty() && message.front() == ' ') message.erase(0, 1);
+            verdict.verified = result == "matched";
+            verdict.reason = verdict.verified ? "" : message.substr(0, 300);
+            haveVerdict = result == "matched" || result == "diverged" || result == "refused" ||
+                          result == "slowed";
+        } else if (kind == "network") {
+            std::string v;
+            words >> v;
+            verdict.networkIsolated = v == "isolated";
+        } else if (kind == "played") {
+            std::string v;
+            words >> v;
+            if (!Number(v, 1LL << 50, verdict.playMs)) return false;
+        } else if (kind == "game") {
+            std::array<std::string, 9> w;
+            for (auto& s : w) words >> s;
+            Game g;
+            std::array<std::int64_t, 7> n{};
+            const std::array<std::int64_t, 7> max{3,     100,   4294967295LL, 65535,
+                                                  32767, 32767, 1LL << 50};
+            const std::array<int, 7> at{0, 1, 3, 4, 5, 6, 7};
+            for (int i = 0; i < 7; ++i)
+                if (!Number(w[static_cast<std::size_t>(at[static_cast<std::size_t>(i)])],
+                            max[static_cast<std::size_t>(i)], n[static_cast<std::size_t>(i)]))
+                    return false;
+            if (w[2].size() != 64 || !IsHex(w[2]) || w[8].size() > 64 || w[8].size() % 2 != 0 ||
+                !IsHex(w[8]) || verdict.games.size() >= 10000)
+                return false;
+            g.pieceSet = static_cast<int>(n[0]);
+            g.firstZone = static_cast<int>(n[1]);
+            g.zoneHash = w[2];
+            g.score = n[2];
+            g.rows = static_cast<int>(n[3]);
+            g.level = static_cast<int>(n[4]);
+            g.zoneReached = static_cast<int>(n[5]);
+            g.playMs = n[6];
+            g.name = Unhex(w[8]);
+            if (g.pieceSet < 1) return false;
+            verdict.games.push_back(std::move(g));
+        }
+    }
+    return haveVerdict;
+}
+
+Verdict VerifyInChild(const std::string& self, const std::string& dataDir,
+                      const std::string& recording, const Limits& limits) {
+    Verdict verdict;
+    ScratchFolder scratch;
+    if (scratch.Path().empty()) {
+        verdict.reason = "the server could not make a scratch folder (try again later)";
+        return verdict;
+    }
+    const std::string recPath = scratch.Path() + "/session.rec";
+    {
+        std::ofstream out(recPath, std::ios::binary);
+        out << recording;
+        if (!out) {
+            verdict.reason = "the server could not store the recording (try again later)";
+            return verdict;
+        }
+    }
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        verdict.reason = "the server could not start a verifier (try again later)";
+        return verdict;
+    }
+    const std::string tmp = "TMPDIR=" + scratch.Path();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The child: no network (a namespace of its own where the kernel lets an unprivileged
+        // process have one), the limits, the scratch folder, then the verifier.
+        const bool isolated = unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
+        Limit(RLIMIT_CPU, static_cast<std::uint64_t>(limits.cpuSeconds));
+        Limit(RLIMIT_AS, limits.memoryBytes);
+        Limit(RLIMIT_NOFILE, static_cast<std::uint64_t>(limits.openFiles));
+        Limit(RLIMIT_FSIZE, limits.fileBytes);
+        Limit(RLIMIT_CORE, 0);
+        if (chdir(scratch.Path().c_str()) != 0) _exit(126);
+        dup2(pipeFds[1], 1);
+        const int devnull = open("/dev/null", O_RDWR);
+        if (devnull >= 0) {
+            dup2(devnull, 0);
+            dup2(devnull, 2);
+        }
+        const char* net = isolated ? "isolated" : "shared";
+        const char* argv[] = {self.c_str(),    "verify", recPath.c_str(),
+                              dataDir.c_str(), net,      nullptr};
+        const char* envp[] = {tmp.c_str(), "HOME=/nonexistent", "LC_ALL=C", nullptr};
+        execve(self.c_str(), const_cast<char* const*>(argv), const_cast<char* const*>(envp));
+        _exit(127);
+    }
+    close(pipeFds[1]);
+    if (pid < 0) {
+        close(pipeFds[0]);
+        verdict.reason = "the server could not start a verifier (try again later)";
+        return verdict;
+    }
+    // Wall-clock limit: twice the CPU limit, for a child that sleeps instead of working.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(2 * limits.cpuSeconds + 5);
+    std::string report;
+    bool killed = false;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            kill(pid, SIGKILL);
+            killed = true;
+            break;
+        }
+        pollfd p{pipeFds[0], POLLIN, 0};
+        const int r = poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) continue;
+        char buf[4096];
+        const ssize_t n = read(pipeFds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        if (report.size() < kMaxReport) report.append(buf, static_cast<std::size_t>(n));
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    verdict.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    verdict.peakKb = usage.ru_maxrss;
+    if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
+        verdict = Verdict{false,
+                          "the recording took longer to verify than the server allows",
+                          {},
+                          verdict.cpuMs,
+                          verdict.peakKb,
+                          0,
+                          false};
+        return verdict;
+    }
+    Verdict parsed;
+    if (!ParseReport(report, parsed)) {
+        verdict.reason = WIFSIGNALED(status) ? "the verifier was stopped by a limit (signal " +
+                                                   std::to_string(WTERMSIG(status)) + ")"
+                                             : "the verifier gave no verdict";
+        return verdict;
+    }
+    parsed.cpuMs = verdict.cpuMs;
+    parsed.peakKb = verdict.peakKb;
+    if (parsed.verified && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
+        parsed.verified = false;
+        parsed.reason = "the verifier did not finish cleanly";
+    }
+    return parsed;
+}
+
+} // namespace server

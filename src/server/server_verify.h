@@ -1,0 +1,44 @@
+// Verifying a run: the recording is played back by a child process (this program's `verify`
+// command) under limits, and its report read back as untrusted text.
+#pragma once
+
+#include "server/server_store.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct Limits {
+    int cpuSeconds = 60;                    // a 30-minute session replays in well under a second
+    std::uint64_t memoryBytes = 1ULL << 30; // address space
+    int openFiles = 64;
+    std::uint64_t fileBytes = 8ULL << 20; // the scratch folder's files: data, scores, zone sets
+};
+
+struct Verdict {
+    bool verified = false;
+    std::string reason; // refused: why, for a person
+    std::vector<Game> games;
+    std::int64_t cpuMs = 0;  // the child's CPU time
+    std::int64_t peakKb = 0; // the child's peak resident memory
+    std::int64_t playMs = 0; // the emulated time the session played
+    bool networkIsolated = false;
+};
+
+// Plays the recording in a child: `self verify FILE DATA` in a private scratch folder.
+Verdict VerifyInChild(const std::string& self, const std::string& dataDir,
+                      const std::string& recording, const Limits& limits);
+// Parses what the child printed (exposed for tests and the fuzzer's sake).
+bool ParseReport(const std::string& text, Verdict& verdict);
+
+// Names for the shipped zone sets: their hash as a verifier reports it, and the file's name.
+struct ZoneSetName {
+    std::string hash, name;
+};
+std::vector<ZoneSetName> ShippedZoneSets(const std::string& dataDir);
+// The hash a verifier gives the zone set of a game: of the zone count and the cells.
+std::string ZoneSetHash(const std::string& cells, int count);
+
+} // namespace server

@@ -1,0 +1,54 @@
+// The hall of fame's server as its tests meet it: the real program, started on a free port,
+// talked to over HTTP.
+#pragma once
+
+#include <httplib.h>
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A brikfall-server process (serve or worker) with its log; stopped (SIGTERM) when destroyed.
+class ServerProcess {
+  public:
+    // args follow the program name; a serve command gets --listen 127.0.0.1:0 added and waits
+    // until it listens.
+    ServerProcess(const std::vector<std::string>& args, const std::string& dir);
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    int Port() const { return port_; }
+    std::unique_ptr<httplib::Client> Client() const;
+    std::string Log() const;
+    // SIGTERM, then the exit status (or -1 when killed by a signal).
+    int Stop();
+    void Kill(); // SIGKILL
+    pid_t Pid() const { return pid_; }
+
+  private:
+    pid_t pid_ = -1;
+    int port_ = 0;
+    std::string logPath_;
+};
+
+// Runs brikfall-server with args to the end; its exit status.
+int RunServerCommand(const std::vector<std::string>& args, const std::string& dir);
+
+// The body of a submission.
+std::string SubmissionBody(const std::string& name, const std::string& key,
+                           const std::string& recording);
+// Waits until the run is no longer queued or running (30 s at most); the run's JSON.
+std::string WaitForVerdict(httplib::Client& client, long long id);
+// The run id of a 202/200 answer ("id":N), -1 when none.
+long long RunId(const std::string& json);
+// A recording of a session with a record (tests/scripts/scores_record.txt), made once.
+const std::string& RecordedSession();
+// The PostgreSQL URL for the tests (BRIKFALL_TEST_POSTGRES), empty when none.
+std::string PostgresUrl();
+// A fresh empty database of that cluster; its URL.
+std::string FreshPostgresDatabase();
+// What the server keeps of a key (SHA-256 of "brikfall-key " and the key).
+std::string KeyHashOf(const std::string& key);

@@ -1,0 +1,385 @@
+// The hall of fame end to end: the real server on a real SQLite file, fed recordings the headless
+// runner made, read back as a client and a browser would.
+#include "headless_run.h"
+#include "server_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+const std::string kKey = "0123456789abcdef0123456789abcdef";
+const std::string kOtherKey = "fedcba9876543210fedcba9876543210";
+// The zone set shipped as BOARDS.DAT, as the verifier names it.
+const std::string kStandardBoard =
+    "/boards/standard/8791e616d6140b8da53a6ba9457406294c36ffd47106e35f2f5f3c219391046b";
+
+// The store the tests run on: an SQLite file in the test's folder, or a fresh database of the
+// PostgreSQL cluster the tests were given.
+std::string gStore = "sqlite";
+
+std::vector<std::string> WithStore(std::vector<std::string> args) {
+    if (gStore == "postgresql") args.insert(args.end(), {"--db", FreshPostgresDatabase()});
+    return args;
+}
+
+struct Hall {
+    std::string dir = MakeTempDir();
+    std::vector<std::string> args;
+    ServerProcess server;
+    std::unique_ptr<httplib::Client> client;
+    explicit Hall(std::vector<std::string> a = {})
+        : args(WithStore(std::move(a))), server(args, dir), client(server.Client()) {}
+
+    httplib::Result Post(const std::string& body) {
+        return client->Post("/api/v1/runs", body, "text/plain");
+    }
+    std::string Get(const std::string& path, int expect = 200) {
+        auto res = client->Get(path.c_str());
+        EXPECT_TRUE(res) << path;
+        if (!res) return "";
+        EXPECT_EQ(res->status, expect) << path;
+        return res->body;
+    }
+    // Submits and waits for the verdict; the run's JSON.
+    std::string SubmitAndWait(const std::string& recording, const std::string& name = "Zed",
+                              const std::string& key = kKey) {
+        auto res = Post(SubmissionBody(name, key, recording));
+        EXPECT_TRUE(res);
+        if (!res) return "";
+        EXPECT_TRUE(res->status == 202 || res->status == 200) << res->body;
+        return WaitForVerdict(*client, RunId(res->body));
+    }
+};
+
+class Server : public testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        gStore = GetParam();
+        if (gStore == "postgresql" && PostgresUrl().empty())
+            GTEST_SKIP() << "no PostgreSQL given: set BRIKFALL_TEST_POSTGRES to a database URL "
+                            "(scripts/test.sh starts a private cluster when PostgreSQL is "
+                            "installed)";
+    }
+};
+
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_P(Server, RecordedGameIsVerifiedAndShownOnItsBoards) {
+    Hall hall;
+    auto res = hall.Post(SubmissionBody("Zed", kKey, RecordedSession()));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 202);
+    EXPECT_EQ(res->get_header_value("Location"), "/api/v1/runs/1");
+    const std::string run = WaitForVerdict(*hall.client, RunId(res->body));
+    EXPECT_NE(run.find("\"status\":\"verified\""), std::string::npos) << run;
+    // The session's one game as the game played it: the name typed at the record.
+    EXPECT_NE(run.find("\"piece_set\":\"standard\",\"start_zone\":1"), std::string::npos) << run;
+    EXPECT_NE(run.find("\"zone_set_name\":\"standard\""), std::string::npos) << run;
+    EXPECT_NE(run.find("\"score\":10,\"rows\":0,\"level\":0,\"zone_reached\":1"), std::string::npos)
+        << run;
+    EXPECT_NE(run.find("\"name\":\"ZED\""), std::string::npos) << run;
+
+    for (const std::string period : {"", "?period=month", "?period=today"}) {
+        const std::string board = hall.Get("/api/v1" + kStandardBoard + period);
+        EXPECT_EQ(Count(board, "\"run\":1,"), 1) << board;
+        EXPECT_NE(board.find("\"recording\":\"/runs/1/recording\""), std::string::npos);
+        const std::string page = hall.Get(kStandardBoard + period);
+        EXPECT_NE(page.find("<td>ZED</td><td class=\"n\">10</td>"), std::string::npos) << page;
+        EXPECT_NE(page.find("href=\"/runs/1/recording\""), std::string::npos);
+    }
+    // No other board has it.
+    EXPECT_EQ(Count(hall.Get("/api/v1/boards/extended/" + kStandardBoard.substr(17)), "\"run\""),
+              0);
+    EXPECT_EQ(hall.Get("/runs/1/recording"), RecordedSession());
+    const std::string page = hall.Get("/runs/1");
+    EXPECT_NE(page.find("href=\"/play/?replay=%2Fruns%2F1%2Frecording\">Watch</a>"),
+              std::string::npos)
+        << page;
+    EXPECT_NE(hall.Get("/api/v1/players/zed").find("\"run\":1,"), std::string::npos);
+    EXPECT_NE(hall.Get("/players/ZED").find("href=\"/runs/1\""), std::string::npos);
+    EXPECT_NE(hall.Get("/").find("standard pieces, standard zones</a> (1 games)"),
+              std::string::npos);
+    EXPECT_EQ(hall.Get("/healthz"), "ok\n");
+    // One line per request and per verification.
+    const std::string log = hall.server.Log();
+    EXPECT_NE(log.find("kind=verify"), std::string::npos) << log;
+    EXPECT_NE(log.find("run=1 result=verified kept=yes games=1 best=10"), std::string::npos);
+    EXPECT_NE(log.find("kind=request method=POST path=\"/api/v1/runs\" status=202"),
+              std::string::npos);
+}
+
+std::string EditLine(const std::string& recording, const std::string& prefix,
+                     const std::function<std::string(const std::string&)>& edit) {
+    std::istringstream in(recording);
+    std::string out, line;
+    bool done = false;
+    while (std::getline(in, line)) {
+        if (!done && line.rfind(prefix, 0) == 0) {
+            line = edit(line);
+            done = true;
+        }
+        out += line + "\n";
+    }
+    EXPECT_TRUE(done) << prefix;
+    return out;
+}
+
+// A field of a line replaced.
+std::string Field(const std::string& line, std::size_t index, const std::string& value) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    std::string w;
+    while (in >> w) words.push_back(w);
+    words.at(index) = value;
+    std::string out;
+    for (const std::string& word : words) out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+// Every host-time line's milliseconds multiplied: the session as if played at a slower speed.
+std::string Slowed(const std::string& recording, int factor) {
+    std::istringstream in(recording);
+    std::string out, line;
+    while (std::getline(in, line)) {
+        if (line.rfind("t ", 0) == 0) {
+            const std::size_t space = line.rfind(' ');
+            line = line.substr(0, space + 1) +
+                   std::to_string(std::stoll(line.substr(space + 1)) * factor);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+// The host clock moved on by ms from the middle "t" line on.
+std::string Stalled(const std::string& recording, int ms) {
+    int lines = 0;
+    for (std::size_t at = recording.find("\nt "); at != std::string::npos;
+         at = recording.find("\nt ", at + 1))
+        ++lines;
+    std::istringstream in(recording);
+    std::string out, line;
+    int seen = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("t ", 0) == 0 && ++seen > lines / 2) {
+            const std::size_t space = line.rfind(' ');
+            line =
+                line.substr(0, space + 1) + std::to_string(std::stoll(line.substr(space + 1)) + ms);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+TEST_P(Server, EditedRecordingsAreRefusedWithTheirReasonAndShownNowhere) {
+    const std::string& rec = RecordedSession();
+    struct Case {
+        const char* what;
+        std::string recording;
+        const char* reason;
+    };
+    std::string lastKey;
+    const std::vector<Case> cases{
+        // The first key that gives the name: another letter.
+        {"a key changed",
+         EditLine(rec, "k ", [](const std::string& l) { return Field(l, 2, "2c7a"); }), ""},
+        {"the score file changed",
+         EditLine(rec, "init BRIKFALL.SCO ",
+                  [](const std::string& l) {
+                      std::string e = l;
+                      e[e.size() - 3] = e[e.size() - 3] == '1' ? '2' : '1';
+                      return e;
+                  }),
+         ""},
+        {"other data",
+         EditLine(rec, "read BOARDS.DAT ",
+                  [](const std::string& l) { return Field(l, 2, "0123456789abcdef"); }),
+         "BOARDS.DAT"},
+        {"a truncated file", rec.substr(0, rec.size() / 2), "line"},
+        {"a slowed clock", Slowed(rec, 2), "played slowed down"},
+        {"no end", rec.substr(0, rec.find("\nend ") + 1), ""},
+    };
+    Hall hall;
+    for (const Case& c : cases) {
+        const std::string run = hall.SubmitAndWait(c.recording);
+        EXPECT_NE(run.find("\"status\":\"refused\""), std::string::npos) << c.what << ": " << run;
+        EXPECT_NE(run.find("\"reason\":\""), std::string::npos) << c.what;
+        EXPECT_NE(run.find(c.reason), std::string::npos) << c.what << ": " << run;
+        EXPECT_EQ(run.find("\"games\""), std::string::npos) << c.what;
+        // The scratch copy's path is no business of the submitter's.
+        EXPECT_EQ(run.find("session.rec"), std::string::npos) << run;
+    }
+    EXPECT_EQ(hall.Get("/api/v1/boards"), "[]");
+    EXPECT_EQ(Count(hall.Get("/api/v1" + kStandardBoard), "\"run\""), 0);
+    EXPECT_EQ(Count(hall.Get("/api/v1/players/ZED"), "\"run\""), 0);
+    // A stall of the player's machine (one second lost mid-game) is not a slowed session.
+    EXPECT_NE(hall.SubmitAndWait(Stalled(rec, 1000)).find("verified"), std::string::npos);
+}
+
+TEST_P(Server, TheSameRecordingTwiceIsOneRun) {
+    Hall hall;
+    const std::string body = SubmissionBody("Zed", kKey, RecordedSession());
+    auto first = hall.Post(body);
+    auto second = hall.Post(body);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->status, 202);
+    EXPECT_EQ(second->status, 200);
+    EXPECT_EQ(RunId(first->body), RunId(second->body));
+    EXPECT_NE(second->body.find("\"new\":false"), std::string::npos);
+    WaitForVerdict(*hall.client, RunId(first->body));
+    EXPECT_EQ(Count(hall.Get("/api/v1" + kStandardBoard), "\"run\""), 1);
+}
+
+TEST_P(Server, ANameBelongsToTheKeyThatClaimedItFirst) {
+    Hall hall;
+    const std::string rec = RecordedSession();
+    ASSERT_NE(hall.SubmitAndWait(rec, "Zed", kKey).find("verified"), std::string::npos);
+    // Another recording (one more idle line changes nothing but the hash) under the same name.
+    const std::string other = rec + "\n";
+    auto taken = hall.Post(SubmissionBody("ZED", kOtherKey, other));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->status, 403);
+    EXPECT_NE(taken->body.find("belongs to another player"), std::string::npos);
+    auto mine = hall.Post(SubmissionBody("zed", kKey, other));
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->status, 202);
+    // The key is stored only as a hash: SHA-256, checked here against known digests of a short
+    // and of a two-block message.
+    EXPECT_EQ(KeyHashOf(kKey), "6d0dab1c6a26b652aac6b2d74d00691852c0367492e75ea478e23c4eadef0ac7");
+    EXPECT_EQ(KeyHashOf(std::string(120, 'x')),
+              "0062c7e5cd90152b211290967affa5bc2361d33ea7899b2e643b5d0f2b8d1153");
+    if (GetParam() == "sqlite") {
+        const std::string files =
+            ReadFile(hall.dir + "/hall.db") + ReadFile(hall.dir + "/hall.db-wal");
+        EXPECT_EQ(files.find(kKey), std::string::npos);
+        EXPECT_NE(files.find(KeyHashOf(kKey)), std::string::npos);
+    }
+}
+
+TEST_P(Server, MalformedSubmissionsAreRefusedAtOnce) {
+    const std::string rec = RecordedSession();
+    struct Case {
+        const char* what;
+        std::string body;
+        const char* error;
+    };
+    const std::vector<Case> cases{
+        {"not a submission", "hello", "not a brikfall submission"},
+        {"a name too long", SubmissionBody(std::string(20, 'A'), kKey, rec), "name"},
+        {"an empty name", SubmissionBody("", kKey, rec), "name"},
+        {"a control character", SubmissionBody("Z\tD", kKey, rec), "name"},
+        {"a short key", SubmissionBody("Zed", "abc", rec), "key"},
+        {"a key with spaces", SubmissionBody("Zed", kKey + " x", rec), "key"},
+        {"no recording", SubmissionBody("Zed", kKey, "hello\n"), "brikfall-replay"},
+        {"a recording too large", SubmissionBody("Zed", kKey, rec + std::string(600000, 'x')), ""},
+    };
+    Hall hall;
+    for (const Case& c : cases) {
+        auto res = hall.Post(c.body);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_TRUE(res->status == 400 || res->status == 413) << c.what << ": " << res->status;
+        EXPECT_NE(res->body.find(c.error), std::string::npos) << c.what << ": " << res->body;
+    }
+    EXPECT_EQ(hall.Get("/api/v1/runs/1", 404), "{\"error\":\"not found\"}");
+    hall.Get("/runs/1/recording", 404);
+    hall.Get("/boards/standard/nothex", 404);
+}
+
+TEST_P(Server, SubmissionsPastTheRateAreAnswered429) {
+    Hall hall({"--submits-per-minute", "1", "--submit-burst", "2", "--workers", "0"});
+    const std::string rec = RecordedSession();
+    std::vector<int> statuses;
+    for (int i = 0; i < 3; ++i) {
+        auto res = hall.Post(
+            SubmissionBody("Zed", kKey, rec + std::string(static_cast<std::size_t>(i), '\n')));
+        ASSERT_TRUE(res);
+        statuses.push_back(res->status);
+    }
+    EXPECT_EQ(statuses, (std::vector<int>{202, 202, 429}));
+    // Reading is not limited.
+    for (int i = 0; i < 20; ++i) hall.Get("/api/v1/runs/1");
+}
+
+TEST_P(Server, HiddenAndDeletedRunsLeaveTheBoards) {
+    Hall hall;
+    ASSERT_NE(hall.SubmitAndWait(RecordedSession()).find("verified"), std::string::npos);
+    const std::vector<std::string> db(hall.args.end() - (GetParam() == "sqlite" ? 0 : 2),
+                                      hall.args.end());
+    auto command = [&](std::vector<std::string> a) {
+        a.insert(a.end(), db.begin(), db.end());
+        return RunServerCommand(a, hall.dir);
+    };
+    EXPECT_EQ(command({"hide", "1"}), 0);
+    EXPECT_EQ(Count(hall.Get("/api/v1" + kStandardBoard), "\"run\""), 0);
+    hall.Get("/runs/1", 404);
+    hall.Get("/runs/1/recording", 404);
+    EXPECT_EQ(command({"delete", "1"}), 0);
+    EXPECT_EQ(command({"delete", "1"}), 1);
+    hall.Get("/api/v1/runs/1", 404);
+    // Deleted, the same recording may come again.
+    EXPECT_NE(hall.SubmitAndWait(RecordedSession()).find("verified"), std::string::npos);
+}
+
+// The window program's client: nothing is sent without a hall in the settings; with one, the
+// last session goes under the install's key, kept in the player's folder, and comes back placed.
+TEST_P(Server, TheGameSendsItsLastSessionToTheHallItWasGiven) {
+    Hall hall;
+    const std::string home = MakeTempDir();
+    std::filesystem::create_directories(home + "/config/brikfall");
+    std::filesystem::create_directories(home + "/data/brikfall");
+    WriteFile(home + "/data/brikfall/last-session.rec", RecordedSession());
+    const std::string run = "cd " + home + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                            "XDG_CONFIG_HOME=" + home + "/config XDG_DATA_HOME=" + home + "/data " +
+                            BRIKFALL_PROGRAM + " --submit --name Zed > out.txt 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 2);
+    EXPECT_NE(ReadFile(home + "/out.txt").find("no hall of fame is set"), std::string::npos);
+    EXPECT_EQ(hall.Get("/api/v1/runs/1", 404), "{\"error\":\"not found\"}");
+    WriteFile(home + "/config/brikfall/settings.ini",
+              "hall = http://127.0.0.1:" + std::to_string(hall.server.Port()) + "/\n");
+    EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 0) << ReadFile(home + "/out.txt");
+    const std::string out = ReadFile(home + "/out.txt");
+    EXPECT_NE(out.find("as run 1:"), std::string::npos) << out;
+    EXPECT_NE(out.find("10 points (standard pieces): place 1 on http://127.0.0.1:"),
+              std::string::npos)
+        << out;
+    const std::string key = ReadFile(home + "/data/brikfall/hall.key");
+    EXPECT_EQ(key.size(), 65u);
+    EXPECT_EQ(std::filesystem::status(home + "/data/brikfall/hall.key").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // The same install may post under its name again; the key stays.
+    EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 0);
+    EXPECT_EQ(ReadFile(home + "/data/brikfall/hall.key"), key);
+}
+
+TEST_P(Server, StopsGracefullyOnSigterm) {
+    Hall hall;
+    auto res = hall.Post(SubmissionBody("Zed", kKey, RecordedSession()));
+    ASSERT_TRUE(res);
+    EXPECT_EQ(hall.server.Stop(), 0);
+    const std::string log = hall.server.Log();
+    EXPECT_NE(log.find("kind=shutdown"), std::string::npos) << log;
+    EXPECT_NE(log.find("kind=stopped"), std::string::npos) << log;
+    // The run was either verified before the end or is still queued for the next start: never
+    // lost half-way.
+    ServerProcess again(hall.args, hall.dir);
+    auto client = again.Client();
+    EXPECT_NE(WaitForVerdict(*client, 1).find("verified"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Server, testing::Values("sqlite", "postgresql"),
+                         [](const testing::TestParamInfo<std::string>& store) {
+                             return store.param;
+                         });
+
+} // namespace
