@@ -175,7 +175,7 @@ int main(int argc, char* argv[]) {
                     port::OptionsHelp(kOptions).c_str(),
                     (port::EnvironmentHelp() + kWindowEnvironmentHelp).c_str(), kExitStatusHelp);
     if (status == 1 && pcfile::DataMissing()) std::fputs(port::MissingDataText().c_str(), stderr);
-    if (!help && !port::FindOption(args, "--version") && args.game.size() == 1)
-        submit::AfterSession(paths[0]);
+    // Only a session of the game that showed the window and kept its recording is offered.
+    if (!help && !own.empty() && sdlhost::WindowWasOpen()) submit::AfterSession(own);
     return status;
 }
