@@ -5,8 +5,9 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest libbenchmark-dev
     clang-format
-    # The install test: the package tools and the checkers of the desktop files and manual page.
-    dpkg-dev file desktop-file-utils appstream man-db)
+    # The install test and the release: the package tools, lintian, and the checkers of the
+    # desktop files and manual page.
+    dpkg-dev file desktop-file-utils appstream man-db lintian git xz-utils)
 for group in "$@"; do
     case "$group" in
     web) packages+=(emscripten binaryen) ;;
