@@ -109,20 +109,20 @@ for f in "$bindir/brikfall" share/man/man6/brikfall.6.gz share/doc/brikfall/copy
     grep -qx "$f" "$work/packaged.txt" || fail "the package lacks /usr/$f"
 done
 for f in share/man/man6/brikfall.6.gz share/doc/brikfall/changelog.gz; do
-    file "$prefix/$f" | grep -q "gzip compressed data, max compression" || fail "$f: $(file "$prefix/$f")"
+    file "$moved/$f" | grep -q "gzip compressed data, max compression" || fail "$f: $(file "$moved/$f")"
 done
-grep -q "^License: Expat" "$prefix/share/doc/brikfall/copyright" || fail "copyright: no licence"
+grep -q "^License: Expat" "$moved/share/doc/brikfall/copyright" || fail "copyright: no licence"
 
 # One version: the program's --version, the package, the newest release in the metadata and in
 # the changelog, the manual page's header.
-version=$(run "$prefix" "$home" brikfall --version | sed -n '1s/^brikfall //p')
+version=$(run "$moved" "$home2" brikfall --version | sed -n '1s/^brikfall //p')
 [[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version: $version"
 declare -A seen=(
     [package]=$(dpkg-deb -f "$deb" Version)
-    [metainfo]=$(grep -o -m1 '<release version="[^"]*"' "$prefix"/share/metainfo/*.metainfo.xml |
+    [metainfo]=$(grep -o -m1 '<release version="[^"]*"' "$moved"/share/metainfo/*.metainfo.xml |
         cut -d'"' -f2)
-    [changelog]=$(zcat "$prefix/share/doc/brikfall/changelog.gz" | sed -nE '1s/^brikfall \(([^)]*)\).*/\1/p')
-    [manual]=$(zcat "$prefix/share/man/man6/brikfall.6.gz" | sed -nE 's/^\.TH .*"brikfall ([^"]*)".*/\1/p')
+    [changelog]=$(zcat "$moved/share/doc/brikfall/changelog.gz" | sed -nE '1s/^brikfall \(([^)]*)\).*/\1/p')
+    [manual]=$(zcat "$moved/share/man/man6/brikfall.6.gz" | sed -nE 's/^\.TH .*"brikfall ([^"]*)".*/\1/p')
 )
 for where in "${!seen[@]}"; do
     [ "${seen[$where]}" = "$version" ] || fail "version: $where says '${seen[$where]}', --version $version"
