@@ -43,10 +43,10 @@ done
 elsewhere=$work/elsewhere
 mkdir -p "$elsewhere" "$work/shots"
 run() {
-    local at=$1 home=$2
-    shift 2
+    local at=$1 home=$2 program=$3
+    shift 3
     (cd "$elsewhere" && env -i PATH=/usr/bin:/bin HOME="$home" NO_COLOR=1 SDL_VIDEODRIVER=dummy \
-        SDL_AUDIODRIVER=dummy "$at/$bindir/$@")
+        SDL_AUDIODRIVER=dummy "$at/$bindir/$program" "$@")
 }
 play() {
     local at=$1 home=$2 script=$3
