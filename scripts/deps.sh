@@ -9,8 +9,9 @@ packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googlete
     # The hall of fame's server: HTTP (also the game's submission client), SQLite, PostgreSQL's
     # client library, and PostgreSQL itself for the tests' private cluster.
     libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql
-    # The install test: the package tools and the checkers of the desktop files and manual page.
-    dpkg-dev file desktop-file-utils appstream man-db)
+    # The install test and the release: the package tools, lintian, and the checkers of the
+    # desktop files and manual page.
+    dpkg-dev file desktop-file-utils appstream man-db lintian git xz-utils)
 for group in "$@"; do
     case "$group" in
     web) packages+=(emscripten binaryen) ;;

@@ -1,17 +1,53 @@
 #!/usr/bin/env bash
-# Builds the Debian package (installing what is missing): build-package/brikfall_VERSION_ARCH.deb,
-# for /usr, holding exactly what `cmake --install` puts on the machine. Install it with
-# `dpkg -i` (or `apt install ./FILE.deb`); `dpkg -r brikfall` removes it.
+# Builds the Debian package (installing what is missing): BUILD_DIR/brikfall_VERSION_ARCH.deb, for
+# /usr, holding exactly what `cmake --install` puts on the machine (the game in /usr/games), built
+# with Debian's flags (dpkg-buildflags, every hardening feature) and checked by lintian. In a git
+# checkout it also writes the source tarball BUILD_DIR/brikfall-VERSION.tar.gz (source-tarball.sh).
+# Reproducible: the same commit gives the same bytes wherever and whenever it is built. Install
+# the package with `apt install ./FILE.deb`; `dpkg -r brikfall` removes it.
+# usage: package.sh [BUILD_DIR]   (default build-package)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+src=$(pwd)
+build=${1:-build-package}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
 bash scripts/deps.sh
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr
-cmake --build build-package -j"$(nproc)" --target brikfall gamedata
-(cd build-package && cpack -G DEB)
-# The staged files pass the desktop's checkers.
-staged=build-package/_CPack_Packages/Linux/DEB/brikfall-2.00-Linux/usr
+# Every time stamp is the last commit's: from git, or from the line git archive wrote into the
+# tarball's dist/source-date-epoch.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+    if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$src" ]; then
+        SOURCE_DATE_EPOCH=$(git log -1 --format=%ct)
+    else
+        SOURCE_DATE_EPOCH=$(cat dist/source-date-epoch)
+    fi
+fi
+[[ "$SOURCE_DATE_EPOCH" =~ ^[0-9]+$ ]] ||
+    { echo "package.sh: no commit time (SOURCE_DATE_EPOCH): $SOURCE_DATE_EPOCH" >&2; exit 2; }
+export SOURCE_DATE_EPOCH
+# Files and folders staged for the package get the same permissions whatever the caller's umask.
+umask 022
+export LC_ALL=C.UTF-8 TZ=UTC
+# Debian's flags with every hardening feature; the source and build folders are mapped away so
+# that no build path reaches the binaries.
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+cxxflags+=" -ffile-prefix-map=$src=. -ffile-prefix-map=$build=."
+ldflags=$(dpkg-buildflags --get LDFLAGS)
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+    -DCMAKE_INSTALL_BINDIR=games -DBRIKFALL_HARDEN=OFF \
+    -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
+cmake --build "$build" -j"$(nproc)" --target brikfall gamedata
+rm -f "$build"/brikfall_*.deb
+(cd "$build" && cpack -G DEB)
+deb=$(ls "$build"/brikfall_*.deb)
+# The staged files pass the desktop's checkers, the package passes lintian.
+staged=$(ls -d "$build"/_CPack_Packages/Linux/DEB/brikfall-*-Linux/usr)
 desktop-file-validate "$staged/share/applications/brikfall.desktop"
 appstreamcli validate --no-net "$staged"/share/metainfo/*.metainfo.xml
-deb=$(ls build-package/brikfall_*.deb)
+lintian --pedantic --fail-on error,warning "$deb"
 dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
 echo "built $deb"
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$src" ]; then
+    echo "built $(bash scripts/source-tarball.sh "$build")"
+fi

@@ -64,7 +64,7 @@ TEST(PortOptionsE2E, HelpVersionAndTheGamesOwnSwitches) {
         bool syntax, portList, banner;
     };
     const Case cases[] = {
-        {"--help", true, true, true},        {"--version", false, false, true},
+        {"--help", true, true, true},        {"--version", false, false, false},
         {"--s", true, false, true},          {"-x", true, false, true},
         {"-v -s", true, false, true},        {"-h", true, false, true},
         {"--where -h", false, false, false},
@@ -80,6 +80,11 @@ TEST(PortOptionsE2E, HelpVersionAndTheGamesOwnSwitches) {
         EXPECT_EQ(Has(o.out, "BRIKFALL_PRESENT"), c.portList) << c.args;
         EXPECT_EQ(Has(o.out, "XDG_CONFIG_HOME"), c.portList) << c.args;
     }
+    // --version is the release's, with its licence, and starts nothing.
+    const Outcome version = RunIn(BRIKFALL_PROGRAM, "--version", dir, dir);
+    EXPECT_EQ(version.out.rfind("brikfall " BRIKFALL_VERSION "\nCopyright (c) ", 0), 0u)
+        << version.out;
+    EXPECT_TRUE(Has(version.out, "MIT License")) << version.out;
     // The port's list follows the game's screen.
     const Outcome help = RunIn(BRIKFALL_PROGRAM, "--help", dir, dir);
     EXPECT_LT(help.out.find("may be omitted."), help.out.find("  --version"));

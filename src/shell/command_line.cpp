@@ -11,6 +11,8 @@
 std::int16_t DelayUnit = 0;
 
 namespace {
+// The game's own version, as its banner prints it ("V2.00"). The port's releases have their own
+// number (the project's version, shown by --version); the banner is the game's text and keeps it.
 constexpr int kVersion = 200;
 const char* const kRule =
     "\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD";

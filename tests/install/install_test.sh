@@ -3,11 +3,15 @@
 # folder with a fresh HOME and no XDG_* variables, and find the player's files in their own folder
 # with every installed file unchanged; then the same with the prefix moved elsewhere. Also checks
 # the desktop entry, the metadata, the manual page, and that the package holds what the install
-# lists.
-# usage: install_test.sh BUILD_DIR SOURCE_DIR
+# lists. The package: its files (the game in /usr/games, the manual page compressed, the copyright
+# file and changelog), one version everywhere, the same bytes from two runs of cpack, and (with
+# "strict", a hardened optimised build) lintian --pedantic without an error or a warning.
+# usage: install_test.sh BUILD_DIR SOURCE_DIR BINDIR [strict]
 set -euo pipefail
 build=$(cd "$1" && pwd)
 src=$(cd "$2" && pwd)
+bindir=$3
+strict=${4:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/brikfall-install-XXXXXX")
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 fail() {
@@ -28,7 +32,7 @@ chmod -R a-w "$prefix"
 desktop-file-validate "$prefix/share/applications/brikfall.desktop" || fail "desktop entry"
 appstreamcli validate --no-net "$prefix"/share/metainfo/*.metainfo.xml >"$work/appstream.log" ||
     fail "metainfo: $(cat "$work/appstream.log")"
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man6/brikfall.6" 2>&1 >/dev/null)
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man6/brikfall.6.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "manual page: $warnings"
 for size in 16 32 48 64 128 256; do
     file "$prefix/share/icons/hicolor/${size}x${size}/apps/brikfall.png" |
@@ -42,7 +46,7 @@ run() {
     local at=$1 home=$2 program=$3
     shift 3
     (cd "$elsewhere" && env -i PATH=/usr/bin:/bin HOME="$home" NO_COLOR=1 SDL_VIDEODRIVER=dummy \
-        SDL_AUDIODRIVER=dummy "$at/bin/$program" "$@")
+        SDL_AUDIODRIVER=dummy "$at/$bindir/$program" "$@")
 }
 play() {
     local at=$1 home=$2 script=$3
@@ -94,9 +98,44 @@ play "$moved" "$home2" "$src/tests/scripts/keys_redefine.txt"
 sums "$moved" | cmp -s - "$work/sums.txt" || fail "moved: an installed file changed"
 
 # The package holds exactly the files the install lists (the runner stays out of it).
+export SOURCE_DATE_EPOCH=1767225600
 cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
     fail "cpack: $(tail -5 "$work/cpack.log")"
-dpkg-deb -c "$work"/package/brikfall_*.deb | awk '$1 !~ /^d/ {print $6}' |
-    sed 's|^\./usr/||' | sort >"$work/packaged.txt"
+deb=$(ls "$work"/package/brikfall_*.deb)
+dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | sort >"$work/packaged.txt"
 diff -u "$work/installed.txt" "$work/packaged.txt" || fail "package and install differ"
+for f in "$bindir/brikfall" share/man/man6/brikfall.6.gz share/doc/brikfall/copyright \
+    share/doc/brikfall/changelog.gz; do
+    grep -qx "$f" "$work/packaged.txt" || fail "the package lacks /usr/$f"
+done
+for f in share/man/man6/brikfall.6.gz share/doc/brikfall/changelog.gz; do
+    file "$moved/$f" | grep -q "gzip compressed data, max compression" || fail "$f: $(file "$moved/$f")"
+done
+grep -q "^License: Expat" "$moved/share/doc/brikfall/copyright" || fail "copyright: no licence"
+
+# One version: the program's --version, the package, the newest release in the metadata and in
+# the changelog, the manual page's header.
+version=$(run "$moved" "$home2" brikfall --version | sed -n '1s/^brikfall //p')
+[[ "$version" =~ ^[0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "--version: $version"
+declare -A seen=(
+    [package]=$(dpkg-deb -f "$deb" Version)
+    [metainfo]=$(grep -o -m1 '<release version="[^"]*"' "$moved"/share/metainfo/*.metainfo.xml |
+        cut -d'"' -f2)
+    [changelog]=$(zcat "$moved/share/doc/brikfall/changelog.gz" | sed -nE '1s/^brikfall \(([^)]*)\).*/\1/p')
+    [manual]=$(zcat "$moved/share/man/man6/brikfall.6.gz" | sed -nE 's/^\.TH .*"brikfall ([^"]*)".*/\1/p')
+)
+for where in "${!seen[@]}"; do
+    [ "${seen[$where]}" = "$version" ] || fail "version: $where says '${seen[$where]}', --version $version"
+done
+
+# Another run of cpack, later and elsewhere, gives the same bytes.
+sleep 1
+cpack --config "$build/CPackConfig.cmake" -B "$work/package2" >"$work/cpack2.log" 2>&1 ||
+    fail "cpack: $(tail -5 "$work/cpack2.log")"
+cmp "$deb" "$work"/package2/brikfall_*.deb || fail "two runs of cpack differ"
+
+if [ "$strict" = strict ]; then
+    lintian --pedantic --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 ||
+        fail "lintian: $(cat "$work/lintian.log")"
+fi
 echo "install test passed"

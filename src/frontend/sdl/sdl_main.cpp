@@ -7,6 +7,7 @@
 #include "port/port_options.h"
 #include "port/port_recordings.h"
 #include "port/port_settings.h"
+#include "port/port_version.h"
 #include "shell/main.h"
 
 #include <array>
@@ -20,7 +21,7 @@ namespace {
 // The port's own options; every other word is the game's.
 constexpr std::array kOptions{
     port::OptionSpec{"--help", "", "show the game's syntax, then these options"},
-    port::OptionSpec{"--version", "", "show the version banner, as -v does"},
+    port::OptionSpec{"--version", "", "show the release's version and licence (-v: the game's)"},
     port::OptionSpec{"--where", "", "show the player's folder and the data folder"},
     port::OptionSpec{"--record", "FILE", "record into FILE too (games are kept in recordings/)"},
     port::OptionSpec{"--replay", "FILE", "play a recorded session (Esc ends it, Tab: 8x faster)"},
@@ -110,6 +111,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "brikfall: %s\n", args.error.c_str());
         return 2;
     }
+    if (port::FindOption(args, "--version")) {
+        std::fputs(port::VersionText().c_str(), stdout);
+        return 0;
+    }
     replay::RemoveStaleScratchFolders();
     port::SettingsOverride overrides;
     if (!ReadOverrides(args, overrides)) return 2;
@@ -120,7 +125,6 @@ int main(int argc, char* argv[]) {
     }
     const bool help = port::FindOption(args, "--help") != nullptr;
     if (help) args.game = {args.game[0], "-h"};
-    if (port::FindOption(args, "--version")) args.game = {args.game[0], "-v"};
     if (port::FindOption(args, "--no-mouse"))
         machine::M().mouse.setup = machine::MouseSetup::NullVector;
     port::StartSettings(port::SettingsPath(), overrides);

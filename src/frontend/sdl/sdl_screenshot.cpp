@@ -51,7 +51,11 @@ std::string SaveScreenshot(const std::array<std::uint8_t, kScreenBytes>& vga,
     // Two shots in one second get a number rather than overwriting each other.
     for (int n = 1; n < 100; ++n) {
         std::string path = dir + "/brikfall_" + stamp;
-        if (n > 1) path += "_" + std::to_string(n);
+        // Appended piece by piece: GCC 12's -O3 warns (-Wrestrict) about "_" + std::string.
+        if (n > 1) {
+            path += '_';
+            path += std::to_string(n);
+        }
         path += ".png";
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0) continue;

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The source tarball is complete: unpacked into an empty folder it passes the checks, builds with
+# warnings as errors and passes every test of the normal build (the sanitizer build is left to
+# scripts/test.sh). It is the last commit's tarball: uncommitted changes are not in it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+start=$(date +%s)
+work=$(mktemp -d "${TMPDIR:-/tmp}/brikfall-tarball-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+tarball=$(bash scripts/source-tarball.sh "$work")
+size=$(stat -c %s "$tarball")
+tar -xzf "$tarball" -C "$work"
+cd "$work/$(basename "$tarball" .tar.gz)"
+[ ! -e .git ] || { echo "FAIL: the tarball holds .git" >&2; exit 1; }
+jobs=$(nproc)
+bash scripts/check_format.sh
+bash scripts/check_layers.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIKFALL_WERROR=ON
+cmake --build build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+echo "tarball $(basename "$tarball"): $size bytes, built and tested in $(($(date +%s) - start)) s"
