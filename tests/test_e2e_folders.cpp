@@ -179,7 +179,8 @@ TEST(InstalledGame, AReadOnlyDataFolderAsTheCurrentOneSavesInTheDataHome) {
     const Outcome where = run(BRIKFALL_PROGRAM, "--where");
     const Outcome game = run(BRIKFALL_HEADLESS, "--script " + Quote(work + "/record.script") +
                                                     " --shots " + Quote(work));
-    if (immutable) std::system(("chattr -i " + Quote(data)).c_str());
+    if (immutable && std::system(("chattr -i " + Quote(data)).c_str()) != 0)
+        ADD_FAILURE() << "chattr -i " << data;
     fs::permissions(data, fs::perms::owner_write, fs::perm_options::add);
 
     const std::string player = home + "/.local/share/brikfall";

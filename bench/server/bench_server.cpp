@@ -62,7 +62,7 @@ struct Server {
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(126);
             dup2(out[1], 1);
-            std::freopen("/dev/null", "w", stderr);
+            if (std::freopen("/dev/null", "w", stderr) == nullptr) std::_Exit(127);
             std::vector<char*> argv;
             for (std::string& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -176,7 +176,7 @@ int main(int argc, char* argv[]) {
         const pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(126);
-            std::freopen("/dev/null", "w", stderr);
+            if (std::freopen("/dev/null", "w", stderr) == nullptr) std::_Exit(127);
             std::vector<char*> a;
             for (std::string& s : worker) a.push_back(s.data());
             a.push_back(nullptr);

@@ -25,38 +25,40 @@ void HintEscSaves(bool on) {
 
 void HintTextEntry(TextEntry kind) {
     gHints.textEntry = static_cast<int>(kind);
-    void HintGameStarted(std::int16_t pieceSet, std::int16_t firstZone,
-                         std::span<const std::byte> zones) {
-        if (gHints.games.size() >= kMaxGames) return;
-        machine::GameFigures game;
-        game.pieceSet = pieceSet;
-        game.firstZone = firstZone;
-        game.zones.assign(zones.begin(), zones.end());
-        game.startUs = machine::EmulatedNowUs();
-        gHints.games.push_back(std::move(game));
-    }
+}
 
-    void HintGameEnded(std::uint32_t score, std::uint16_t rows, std::int16_t level,
-                       std::int16_t zoneReached) {
-        if (gHints.games.empty() || gHints.games.back().ended) return;
-        machine::GameFigures& game = gHints.games.back();
-        game.ended = true;
-        game.score = score;
-        game.rows = rows;
-        game.level = level;
-        game.zoneReached = zoneReached;
-        game.endUs = machine::EmulatedNowUs();
-    }
+void HintGameStarted(std::int16_t pieceSet, std::int16_t firstZone,
+                     std::span<const std::byte> zones) {
+    if (gHints.games.size() >= kMaxGames) return;
+    machine::GameFigures game;
+    game.pieceSet = pieceSet;
+    game.firstZone = firstZone;
+    game.zones.assign(zones.begin(), zones.end());
+    game.startUs = machine::EmulatedNowUs();
+    gHints.games.push_back(std::move(game));
+}
 
-    void HintRecordName(const char* name) {
-        if (gHints.games.empty() || !gHints.games.back().ended) return;
-        gHints.games.back().recordName = name;
-    }
+void HintGameEnded(std::uint32_t score, std::uint16_t rows, std::int16_t level,
+                   std::int16_t zoneReached) {
+    if (gHints.games.empty() || gHints.games.back().ended) return;
+    machine::GameFigures& game = gHints.games.back();
+    game.ended = true;
+    game.score = score;
+    game.rows = rows;
+    game.level = level;
+    game.zoneReached = zoneReached;
+    game.endUs = machine::EmulatedNowUs();
+}
 
-    namespace machine {
+void HintRecordName(const char* name) {
+    if (gHints.games.empty() || !gHints.games.back().ended) return;
+    gHints.games.back().recordName = name;
+}
 
-    const GameHints& Hints() {
-        return gHints;
-    }
+namespace machine {
 
-    } // namespace machine
+const GameHints& Hints() {
+    return gHints;
+}
+
+} // namespace machine
