@@ -13,7 +13,7 @@ mkdir -p build/play
 # player's own (EASY.ZNE saved over the shipped set) stays.
 for shipped in build/data/*; do
     copy=build/play/$(basename "$shipped")
-    [ -f "$copy" ] && [ ! -L "$copy" ] || continue
+    if [ ! -f "$copy" ] || [ -L "$copy" ]; then continue; fi
     case "$copy" in
     *.CFG | *.SCO | *.ZNE) cmp -s "$shipped" "$copy" && rm -f "$copy" ;;
     *) rm -f "$copy" ;;

@@ -5,7 +5,7 @@
 #   scripts/start-postgres.sh            starts one
 #   scripts/start-postgres.sh stop DIR   stops the one in DIR and removes the folder
 set -euo pipefail
-bin=${POSTGRES_BIN:-$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)}
+bin=${POSTGRES_BIN:-$(find /usr/lib/postgresql -mindepth 2 -maxdepth 2 -name bin -type d 2>/dev/null | sort -V | tail -n 1)}
 if [ -z "$bin" ] || [ ! -x "$bin/initdb" ]; then
     echo "start-postgres.sh: PostgreSQL is not installed (apt-get install postgresql)" >&2
     exit 3

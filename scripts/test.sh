@@ -13,7 +13,8 @@ jobs=$(nproc)
 # The server's tests also run on PostgreSQL: a private cluster for this run, unless one is given.
 if [ -z "${BRIKFALL_TEST_POSTGRES:-}" ]; then
     if postgres=$(bash scripts/start-postgres.sh); then
-        export BRIKFALL_TEST_POSTGRES=$(sed -n 1p <<< "$postgres")
+        BRIKFALL_TEST_POSTGRES=$(sed -n 1p <<< "$postgres")
+        export BRIKFALL_TEST_POSTGRES
         postgres_dir=$(sed -n 2p <<< "$postgres")
         trap 'bash scripts/start-postgres.sh stop "$postgres_dir"' EXIT
     else

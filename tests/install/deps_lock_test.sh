@@ -9,7 +9,7 @@ command -v python3 > /dev/null || { echo "SKIP: no python3 to hold the locks"; e
 work=$(mktemp -d)
 holder=
 cleanup() {
-    [ -n "$holder" ] && kill "$holder" 2> /dev/null || true
+    if [ -n "$holder" ]; then kill "$holder" 2> /dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -37,10 +37,10 @@ fail() { echo "FAIL: $*"; echo "$out"; ls -l "$play"; exit 1; }
 grep -qx "home=$(realpath "$play")" <<< "$out" || fail "the player's folder is not build/play"
 grep -qx "data=$(realpath "$data")" <<< "$out" || fail "the data folder is not build/data"
 grep -qx "args=-s" <<< "$out" || fail "the arguments did not reach the game"
-kept=$(cd "$play" && ls | sort | tr '\n' ' ')
+kept=$(find "$play" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')
 [ "$kept" = "BRIKFALL.SCO EASY.ZNE MINE.ZNE " ] || fail "build/play holds: $kept"
 [ "$(cat "$play/EASY.ZNE")" = "my own zone set" ] || fail "the player's EASY.ZNE was overwritten"
 # A second start copies nothing back.
 PATH="$tree/bin:$PATH" bash "$tree/scripts/play.sh" > /dev/null
-[ "$(cd "$play" && ls | sort | tr '\n' ' ')" = "$kept" ] || fail "a second start changed build/play"
+[ "$(find "$play" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')" = "$kept" ] || fail "a second start changed build/play"
 echo "build/play keeps only the player's files; the game plays over build/data"

@@ -60,9 +60,9 @@ done
 sleep 1
 kill -TERM "$first" "$second"
 wait "$first" "$second" || true
-sessions=$(ls "$work/player/recordings/" | grep -v '^2020-' || true)
+sessions=$(find "$work/player/recordings" -mindepth 1 -maxdepth 1 -printf '%f\n' | grep -v '^2020-' || true)
 [ "$(echo "$sessions" | wc -w)" = 2 ] || { echo "two sessions gave: $sessions"; exit 1; }
-[ "$(ls "$work/player/recordings/" | wc -l)" = 20 ] || { echo "not 20 kept"; ls "$work/player/recordings/"; exit 1; }
+[ "$(find "$work/player/recordings" -mindepth 1 -maxdepth 1 | wc -l)" = 20 ] || { echo "not 20 kept"; ls "$work/player/recordings/"; exit 1; }
 [ ! -e "$work/player/recordings/2020-01-01_00-00-10.rec" ] || { echo "the oldest was kept"; exit 1; }
 for f in $sessions; do
     out=$(cd "$data" && "$headless" --replay "$work/player/recordings/$f" | tail -n 1)
@@ -73,8 +73,12 @@ linked=""
 for f in $sessions; do
     [ "$work/player/last-session.rec" -ef "$work/player/recordings/$f" ] && linked=$f
 done
-[ -n "$linked" ] && [ -z "$(find "$work/player/recordings" -type f -newer "$work/player/last-session.rec")" ] ||
-    { echo "last-session.rec is not the newest recording"; ls -lit --time-style=full-iso "$work/player/recordings/" "$work/player/"; exit 1; }
+if [ -z "$linked" ] ||
+    [ -n "$(find "$work/player/recordings" -type f -newer "$work/player/last-session.rec")" ]; then
+    echo "last-session.rec is not the newest recording"
+    ls -lit --time-style=full-iso "$work/player/recordings/" "$work/player/"
+    exit 1
+fi
 # What ends before the game leaves the recordings alone; each start removes the scratch copies
 # of replays that are gone (and only those).
 state() { ls -l --time-style=full-iso "$work/player/recordings/" "$work/player/last-session.rec"; }

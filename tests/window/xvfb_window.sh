@@ -39,6 +39,7 @@ start() {
     home=$(mktemp -d "$work/home.XXXX")
     mkdir -p "$home/.config/brikfall" "$home/Pics" "$home/play"
     cp "$data"/* "$home/play/"
+    # shellcheck disable=SC2016 # the file holds $HOME itself, as the desktop writes it
     echo 'XDG_PICTURES_DIR="$HOME/Pics"' >"$home/.config/user-dirs.dirs"
     printf '%b' "$settings" >"$home/.config/brikfall/settings.ini"
     (cd "$home/play" && exec env -u XDG_CONFIG_HOME -u XDG_PICTURES_DIR HOME="$home" \
@@ -86,8 +87,10 @@ for wm in none openbox; do
     echo "$wm: --window 5000x5000 opens ${WIDTH}x$HEIGHT at $X,$Y, frame $L $R $T $B"
     # The icon, every size brikdata draws.
     icons=$(xprop -len 10000000 -id "$window" _NET_WM_ICON | grep -c 'Icon (' || true)
-    xprop -len 10000000 -id "$window" _NET_WM_ICON | grep -q 'Icon (256 x 256)' && [ "$icons" -ge 6 ] ||
+    if ! xprop -len 10000000 -id "$window" _NET_WM_ICON | grep -q 'Icon (256 x 256)' ||
+        [ "$icons" -lt 6 ]; then
         fail "_NET_WM_ICON has $icons icons"
+    fi
     echo "$wm: _NET_WM_ICON holds $icons sizes"
     # Print Screen: into ~/Pics/brikfall, as user-dirs.dirs says. (A desktop's window manager
     # keeps Print for its own screenshots, as openbox's does: only on the bare server.)
@@ -102,7 +105,9 @@ for wm in none openbox; do
     # Full screen at start: the whole display.
     start "fullscreen = on\n"
     geometry
-    [ "$WIDTH" -eq 1280 ] && [ "$HEIGHT" -eq 1024 ] || fail "fullscreen = on gave ${WIDTH}x$HEIGHT"
+    if [ "$WIDTH" -ne 1280 ] || [ "$HEIGHT" -ne 1024 ]; then
+        fail "fullscreen = on gave ${WIDTH}x$HEIGHT"
+    fi
     echo "$wm: fullscreen = on opens ${WIDTH}x$HEIGHT"
     stop
 done
