@@ -22,7 +22,7 @@ TEST(PortFolders, ChoosesThePlayerAndDataFolders) {
         const char* what;
         port::FolderInputs in;
         std::string player, data;
-        const char* reason = "the current folder does not hold the game's data";
+        const char* reason = "the usual place, ~/.local/share/brikfall";
     };
     port::FolderInputs base;
     base.cwd = "/games/here";
@@ -36,7 +36,8 @@ TEST(PortFolders, ChoosesThePlayerAndDataFolders) {
     const Case cases[] = {
         {"plain install", base, "/home/ann/.local/share/brikfall", "/usr/share/brikfall"},
         {"current folder holds the data", with([](auto& in) { in.cwdHoldsData = true; }),
-         "/games/here", "/usr/share/brikfall", "the current folder holds the game's data"},
+         "/games/here", "/usr/share/brikfall",
+         "the current folder, which holds the game's data files"},
         {"current folder holds the data but is read-only", with([](auto& in) {
              in.cwdHoldsData = true;
              in.cwdWritable = false;
@@ -52,7 +53,7 @@ TEST(PortFolders, ChoosesThePlayerAndDataFolders) {
          with([](auto& in) { in.homeEnv = "play"; }), "/games/here/play", "/usr/share/brikfall",
          "BRIKFALL_HOME names it"},
         {"data home set", with([](auto& in) { in.xdgDataHome = "/data/ann"; }),
-         "/data/ann/brikfall", "/usr/share/brikfall"},
+         "/data/ann/brikfall", "/usr/share/brikfall", "XDG_DATA_HOME/brikfall"},
         {"relative data home ignored", with([](auto& in) { in.xdgDataHome = "rel"; }),
          "/home/ann/.local/share/brikfall", "/usr/share/brikfall"},
         {"data beside the program",

@@ -73,8 +73,9 @@ bool ParseSubmission(std::string_view body, Submission& out, std::string& error)
         error = "the recording is larger than " + std::to_string(kMaxRecordingBytes) + " bytes";
         return false;
     }
-    if (body.substr(0, 18) != "brikfall-replay 1\n") {
-        error = "the recording does not start with \"brikfall-replay 1\"";
+    // The version itself is the replay reader's to judge (it names the versions it plays).
+    if (body.substr(0, 16) != "brikfall-replay ") {
+        error = "the recording does not start with \"brikfall-replay\"";
         return false;
     }
     out.keyHash = KeyHash(key);

@@ -3,7 +3,7 @@
 //   brikfall-submission 1
 //   name DISPLAY NAME      1 to 19 characters as the game's score table takes them
 //   key SECRET             the install's key: 32 to 128 of A-Z a-z 0-9 - _
-//   brikfall-replay 1      the recording, to the end of the body
+//   brikfall-replay N      the recording, to the end of the body
 //   ...
 #pragma once
 
