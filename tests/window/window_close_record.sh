@@ -12,7 +12,7 @@ failed=0
 for ending in close:0 sigterm:143; do
     how=${ending%%:*} expected=${ending##*:}
     mkdir "$work/$how" "$work/$how-replay"
-    cp "$data"/* "$work/$how/"
+    find "$data" -maxdepth 1 -type f -exec cp -t "$work/$how/" {} +
     : >"$work/$how/BRIKFALL.SCO" # an empty table: the game is a new record
     (cd "$work/$how" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 "$session" \
         "$work/$how.rec" "$work/$how.vga" "$how" >/dev/null)

@@ -24,7 +24,7 @@ cmp "$work/window/BRIKFALL.SCO" "$work/replay/BRIKFALL.SCO"
 # clock included (the seconds it reads span no more than without the pause), and the session
 # replays all the same.
 mkdir "$work/focus" "$work/focus-replay"
-cp "$data"/* "$work/focus/"
+find "$data" -maxdepth 1 -type f -exec cp -t "$work/focus/" {} +
 : >"$work/focus/BRIKFALL.SCO"
 (cd "$work/focus" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$session" "$work/focus.rec" \
     "$work/focus.vga" focus >/dev/null)

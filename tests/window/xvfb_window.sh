@@ -38,7 +38,7 @@ start() {
     shift
     home=$(mktemp -d "$work/home.XXXX")
     mkdir -p "$home/.config/brikfall" "$home/Pics" "$home/play"
-    cp "$data"/* "$home/play/"
+    find "$data" -maxdepth 1 -type f -exec cp -t "$home/play/" {} +
     # shellcheck disable=SC2016 # the file holds $HOME itself, as the desktop writes it
     echo 'XDG_PICTURES_DIR="$HOME/Pics"' >"$home/.config/user-dirs.dirs"
     printf '%b' "$settings" >"$home/.config/brikfall/settings.ini"

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -170,8 +171,11 @@ int main(int argc, char* argv[]) {
         sdlhost::ShowMessage("Recording: " + sdlhost::HomeShort(paths.back()));
     const int status = RunGame(args.game);
     // A session that never showed the window (no display) is not one to keep.
-    if (!own.empty() && !sdlhost::WindowWasOpen())
+    if (!own.empty() && !sdlhost::WindowWasOpen()) {
         std::remove(own.c_str());
+        // The recordings folder made for it goes too, when nothing else is in it.
+        ::rmdir(own.substr(0, own.rfind('/')).c_str());
+    }
     else if (!own.empty() && replay::RecordingWhole())
         port::KeepSessionRecording(pcfile::PlayerDir(), own);
     if (help)
