@@ -70,8 +70,7 @@ std::string NewSessionRecording(const std::string& playerDir, std::string& error
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
     for (int n = 1; n < 100; ++n) {
-        const std::string path =
-            dir + "/" + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".rec";
+        std::string path = dir + "/" + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".rec";
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0) {
             ::close(fd);

@@ -386,7 +386,7 @@ class Site {
                             "application/json");
             return;
         }
-        if (outcome == SubmitOutcome::Created && wake_) wake_();
+        if (outcome == SubmitOutcome::Created && onSubmitted) onSubmitted();
         res.status = outcome == SubmitOutcome::Created ? 202 : 200;
         res.set_header("Location", RunUrl(id));
         res.set_content("{\"id\":" + std::to_string(id) + ",\"url\":" + Json(RunUrl(id)) +
@@ -411,7 +411,7 @@ class Site {
                         "application/json");
     }
 
-    std::function<void()> wake_;
+    std::function<void()> onSubmitted;
 
   private:
     const Config& config_;
@@ -467,7 +467,7 @@ std::string Json(const std::string& text) {
 bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets,
            std::atomic<bool>& stop, const std::function<void()>& wake) {
     Site site(config, store, std::move(zoneSets));
-    site.wake_ = wake;
+    site.onSubmitted = wake;
     httplib::Server svr;
     svr.set_payload_max_length(kMaxSubmissionBytes);
     // Headers and body go out in two writes: without this, Nagle's algorithm meets the client's

@@ -207,6 +207,7 @@ int main(int argc, char* argv[]) {
     Wakeup wakeup;
     std::vector<std::thread> workers;
     const int workerCount = command == "worker" ? std::max(config.workers, 1) : config.workers;
+    workers.reserve(static_cast<std::size_t>(workerCount));
     for (int w = 0; w < workerCount; ++w)
         workers.emplace_back(WorkerLoop, std::cref(config), std::ref(*store), std::ref(stop),
                              std::ref(wakeup), w + 1);

@@ -86,6 +86,7 @@ class Connection {
     Result Exec(const char* sql) { return Result(PQexec(c_, sql)); }
     Result Query(const char* sql, const std::vector<std::string>& params) {
         std::vector<const char*> values;
+        values.reserve(params.size());
         for (const std::string& p : params) values.push_back(p.c_str());
         return Result(PQexecParams(c_, sql, static_cast<int>(values.size()), nullptr, values.data(),
                                    nullptr, nullptr, 0));
@@ -303,6 +304,7 @@ class PostgresStore final : public Store {
         Lease c(*this);
         Result r = c->Query(sql.c_str(), params);
         std::vector<BoardEntry> out;
+        out.reserve(static_cast<std::size_t>(r.Rows()));
         for (int i = 0; i < r.Rows(); ++i) out.push_back(ReadEntry(r, i));
         return out;
     }
@@ -329,6 +331,7 @@ class PostgresStore final : public Store {
                            "ON r.id = g.run_id WHERE NOT r.hidden GROUP BY g.piece_set, "
                            "g.zone_hash ORDER BY g.piece_set, count(*) DESC");
         std::vector<BoardKey> out;
+        out.reserve(static_cast<std::size_t>(r.Rows()));
         for (int i = 0; i < r.Rows(); ++i)
             out.push_back(BoardKey{static_cast<int>(r.Int(i, 0)), r.Text(i, 1), r.Int(i, 2)});
         return out;

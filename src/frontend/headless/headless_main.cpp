@@ -50,7 +50,7 @@ void StopReplay(int signal) {
 
 // Plays a recording as fast as the machine allows: "replay matched" (0), where it diverged (1),
 // or a refused file (2).
-int Replay(const std::string& path, headless::Options options, const std::string& soundLog,
+int Replay(const std::string& path, const headless::Options& options, const std::string& soundLog,
            bool shots, const std::vector<std::uint64_t>& poke) {
     const std::string shotsDir = Absolute(options.shotsDir);
     const std::string soundPath = Absolute(soundLog);

@@ -84,7 +84,7 @@ Panel CentredBox(const picture::Rect& p, int scale, const std::string& title,
     c.Frame(kBox, kBorder);
     int y = pad;
     c.Text((w - c.TextWidth(Fit(title, columns))) / 2, y, Fit(title, columns), kText);
-    y += lineH * (fitted.empty() ? 1 : 1) + (fitted.empty() ? 0 : scale * 4);
+    y += lineH + (fitted.empty() ? 0 : scale * 4);
     for (std::size_t i = 0; i < fitted.size(); ++i) {
         const bool chosen = static_cast<int>(i) == selected;
         if (chosen)

@@ -164,8 +164,6 @@ using namespace format;
 
 namespace {
 
-namespace fs = std::filesystem;
-
 // ---- Fields ---------------------------------------------------------------------------------
 
 bool Number(const std::string& text, std::uint64_t max, std::uint64_t& value) {
