@@ -117,7 +117,7 @@ class RateLimiter {
 class Site {
   public:
     Site(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets)
-        : config_(config), store_(store), zoneSets_(std::move(zoneSets)),
+        : store_(store), zoneSets_(std::move(zoneSets)),
           perAddress_(config.submitsPerMinute, config.submitBurst),
           perKey_(config.submitsPerMinute, config.submitBurst) {}
 
@@ -414,7 +414,6 @@ class Site {
     std::function<void()> onSubmitted;
 
   private:
-    const Config& config_;
     Store& store_;
     std::vector<ZoneSetName> zoneSets_;
     RateLimiter perAddress_, perKey_;

@@ -9,6 +9,7 @@
 #include "pc/machine.h"
 #include "pc/pc_file_replace.h"
 #include "pc/pc_hints.h"
+#include "pc/pc_keys.h"
 #include "pc/pc_pointer.h"
 #include "port/port_gamepad.h"
 
@@ -155,7 +156,7 @@ void KeyUpEvent(const char* code) {
 
 // A character the page's text field received: the key word a PC keyboard gives for it.
 void TextEvent(const char* text) {
-    const std::uint8_t c = webkeys::Cp437FromUtf8(text);
+    const std::uint8_t c = pckeys::Cp437FromUtf8(text);
     if (c == 0) return;
     std::string code;
     if (c >= '0' && c <= '9') code = std::string("Digit") + static_cast<char>(c);
