@@ -175,8 +175,7 @@ int main(int argc, char* argv[]) {
         std::remove(own.c_str());
         // The recordings folder made for it goes too, when nothing else is in it.
         ::rmdir(own.substr(0, own.rfind('/')).c_str());
-    }
-    else if (!own.empty() && replay::RecordingWhole())
+    } else if (!own.empty() && replay::RecordingWhole())
         port::KeepSessionRecording(pcfile::PlayerDir(), own);
     if (help)
         std::printf("\nThe port's own options:\n%s\nEnvironment:\n%s%s",
