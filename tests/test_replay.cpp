@@ -2,6 +2,7 @@
 // alone, a changed game is caught at the step where it first shows, and a bad recording is
 // refused with its line.
 #include "headless_run.h"
+#include "recording_text.h"
 
 #include <gtest/gtest.h>
 
@@ -18,33 +19,6 @@ namespace fs = std::filesystem;
 
 std::string SuiteFile(const std::string& name) {
     return std::string(BRIKFALL_SOURCE_DIR) + "/tests/replays/" + name;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& l : lines) text += l + "\n";
-    return text;
-}
-
-// The index of the first line starting with prefix.
-std::size_t Find(const std::vector<std::string>& lines, const std::string& prefix) {
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].rfind(prefix, 0) == 0) return i;
-    ADD_FAILURE() << "no line starting with " << prefix;
-    return 0;
-}
-
-std::set<std::string> Names(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename());
-    return names;
 }
 
 // Replays the recording text from a fresh copy of the game's data; the recording itself lies

@@ -2,6 +2,7 @@
 // little memory, writing nothing but its scratch copy (and, with --shots, the final screen and
 // the files the replayed session itself wrote), and echoing none of its bytes raw.
 #include "headless_run.h"
+#include "recording_text.h"
 
 #include <gtest/gtest.h>
 
@@ -24,32 +25,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const auto& l : lines) text += l + "\n";
-    return text;
-}
-
-std::size_t Find(const std::vector<std::string>& lines, const std::string& prefix) {
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].rfind(prefix, 0) == 0) return i;
-    ADD_FAILURE() << "no line starting with " << prefix;
-    return 0;
-}
-
-std::set<std::string> Names(const std::string& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename());
-    return names;
-}
 
 // What this process holds now (KB): a forked child's peak as the kernel counts it starts there.
 long OwnRssKb() {
