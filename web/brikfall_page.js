@@ -10,7 +10,9 @@ Module.brik = (function () {
   const statusLine = $('status');
   const textScreen = $('text');
   const farewell = $('farewell');
-  const context = canvas.getContext('2d', { alpha: false });
+  // Desynchronized: the canvas goes to the screen without a pass through the page's compositor,
+  // which in a game cost as much as all the rest of the drawing.
+  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const queue = [];
   const maxQueued = 256;
   let wake = null;
@@ -176,6 +178,8 @@ Module.brik = (function () {
     oscillator.connect(gain);
     oscillator.start();
     audio = { context, gain, oscillator, last: 0 };
+    // Made by a key or a tap, which is rarely a sound's moment: the audio clock waits for one.
+    if (!sounding) context.suspend();
   }
   function audioTime(atMs) {
     const c = audio.context;

@@ -76,12 +76,15 @@ function rssMb(pid) {
   } catch (e) { return 0; }
 }
 
-// The floor: what Chromium costs showing an empty page with a canvas, nothing of ours running.
-async function emptyPageShare() {
+// The floor: what Chromium costs showing an empty page with a canvas, nothing of ours running;
+// and the same page listening for pads, which sets Chromium's own pad polling going.
+async function emptyPageShare(listenForPads) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-empty-'));
   fs.writeFileSync(path.join(dir, 'index.html'),
     '<!doctype html><html><body style="margin:0;background:#000"><canvas width="320" height="200" ' +
-    'style="width:100vw;height:75vw"></canvas></body></html>');
+    'style="width:100vw;height:75vw"></canvas>' +
+    (listenForPads ? '<script>addEventListener("gamepadconnected", () => {});</script>' : '') +
+    '</body></html>');
   const server = await serve(dir);
   const browser = await Browser.launch();
   try {
@@ -90,7 +93,7 @@ async function emptyPageShare() {
     const procs = chromiumProcesses(browser.chrome.pid);
     const all = await cpuShare(procs.map((p) => p.pid));
     const renderer = procs.filter((p) => p.type === 'renderer').map((p) => rssMb(p.pid));
-    console.log(`empty page with a canvas: all of chromium ${all.toFixed(1)} % of a core, renderer ${Math.max(0, ...renderer).toFixed(0)} MB`);
+    console.log(`empty page with a canvas${listenForPads ? ', listening for pads' : ''}: all of chromium ${all.toFixed(1)} % of a core, renderer ${Math.max(0, ...renderer).toFixed(0)} MB`);
   } finally {
     await browser.close();
     server.close();
@@ -143,7 +146,8 @@ async function main() {
     await browser.close();
     server.close();
   }
-  await emptyPageShare();
+  await emptyPageShare(false);
+  await emptyPageShare(true);
   const windowShare = await windowMenuShare();
   console.log(`cpu at the menu: window (SDL dummy video) ${windowShare.toFixed(1)} % of a core`);
 }

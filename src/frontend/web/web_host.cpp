@@ -34,6 +34,15 @@ namespace {
 // queue (a resize, a storage sync).
 constexpr double kLongestSleepMs = 100;
 
+// How far paced checks run ahead of the page's clock before a sleep: a frame while anything
+// happens; at a still screen outside a game (a menu waiting for a key) a longer stretch, so that
+// the idle page wakes 20 times a second. The first key after a still second may then wait up to
+// that long; the next ones are back to a frame.
+constexpr std::uint64_t kBusyLeadUs = machine::kMicrosPerFrame;
+constexpr std::uint64_t kStillLeadUs = 50000;
+constexpr std::uint64_t kStillAfterUs = 1000000;
+std::uint64_t lastActivityUs = 0;
+
 // Event kinds of the page's queue (web/brikfall_page.js).
 enum EventKind {
     kNone = 0,
@@ -183,6 +192,11 @@ void TouchKeyEvent(int action, bool down) {
     if (word != 0) machine::KeyPress(word, id);
 }
 
+void NoteActivity() {
+    lastActivityUs = host::NowUs();
+    machine::M().pacedLeadUs = kBusyLeadUs;
+}
+
 // The game's hints as the page last heard them.
 int shownInGame = -1, shownTextEntry = -1;
 void TellHints() {
@@ -271,9 +285,9 @@ void DropOldDataCopies() {
 
 void Start() {
     pcfile::SetLockHooks({LockPlayerFiles, UnlockPlayerFiles});
-    // A few slices in one go between sleeps, as in the window: the page wakes a few hundred
-    // times a second instead of once a pass.
-    machine::M().pacedLeadUs = machine::kMicrosPacedLead;
+    // A frame's worth of slices in one go between sleeps: every wake-up of the page costs far more
+    // than the window's, and the page's events end a sleep at once anyway.
+    machine::M().pacedLeadUs = kBusyLeadUs;
 }
 
 std::string TextScreenHtml() {
@@ -356,8 +370,14 @@ void PumpEvents() {
     for (;;) {
         const int kind = web_next_event(n.data(), code.data(), static_cast<int>(code.size()),
                                         key.data(), static_cast<int>(key.size()));
+        if (kind != kNone) NoteActivity();
         switch (kind) {
-        case kNone: return;
+        case kNone: {
+            const bool still = !machine::Hints().inGame && keysDown.none() &&
+                               host::NowUs() - lastActivityUs >= kStillAfterUs;
+            machine::M().pacedLeadUs = still ? kStillLeadUs : kBusyLeadUs;
+            return;
+        }
         case kKeyDown: KeyDownEvent(code.data(), key.data(), static_cast<int>(n[1])); break;
         case kKeyUp: KeyUpEvent(code.data()); break;
         case kMouseMove:
@@ -396,6 +416,7 @@ void Present(const std::array<std::uint8_t, kScreenBytes>& vga,
         while (last > first && std::memcmp(row(frame, last), row(drawnFrame, last), rowBytes) == 0)
             --last;
     }
+    if (first <= last) NoteActivity();
     if (first <= last)
         std::copy(frame.begin() + first * kScreenWidth, frame.begin() + (last + 1) * kScreenWidth,
                   drawnFrame.begin() + first * kScreenWidth);
