@@ -6,6 +6,9 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest libbenchmark-dev
     clang-format clang-tidy shellcheck
+    # CI builds the same sources several times (the normal build, the source tarball's): ccache
+    # compiles them once.
+    ccache
     # The hall of fame's server: HTTP (also the game's submission client), SQLite, PostgreSQL's
     # client library, and PostgreSQL itself for the tests' private cluster.
     libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql

@@ -12,8 +12,8 @@ BRIKFALL_EXTRA_PACKAGES="clang libclang-rt-dev" bash scripts/deps.sh
 root=$(pwd)
 build="build-fuzz"
 jobs=${FUZZ_JOBS:-$(nproc)}
-launcher=()
-command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# shellcheck source=scripts/ccache.sh
+. scripts/ccache.sh
 mkdir -p "$build"
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBRIKFALL_FUZZ=ON "${launcher[@]}" > "$build/fuzz-build.log" 2>&1 ||

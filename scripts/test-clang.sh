@@ -6,8 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BRIKFALL_EXTRA_PACKAGES="clang" bash scripts/deps.sh
 jobs=$(nproc)
-launcher=()
-command -v ccache > /dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# shellcheck source=scripts/ccache.sh
+. scripts/ccache.sh
 CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DBRIKFALL_WERROR=ON "${launcher[@]}"
 cmake --build build-clang -j"$jobs"

@@ -6,7 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 start=$(date +%s)
-work=$(mktemp -d "${TMPDIR:-/tmp}/brikfall-tarball-XXXXXX")
+# Unpacked inside the checkout, where ccache sees the same sources at the same relative paths
+# as the normal build's and reuses what it compiled.
+work=$(mktemp -d "$PWD/build-tarball-XXXXXX")
+# shellcheck source=scripts/ccache.sh
+. scripts/ccache.sh
 trap 'rm -rf "$work"' EXIT
 tarball=$(bash scripts/source-tarball.sh "$work")
 size=$(stat -c %s "$tarball")
@@ -16,7 +20,7 @@ cd "$work/$(basename "$tarball" .tar.gz)"
 jobs=$(nproc)
 bash scripts/check_format.sh
 bash scripts/check_layers.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIKFALL_WERROR=ON
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIKFALL_WERROR=ON "${launcher[@]}"
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 echo "tarball $(basename "$tarball"): $size bytes, built and tested in $(($(date +%s) - start)) s"
