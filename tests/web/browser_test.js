@@ -856,18 +856,31 @@ async function appChecks(url) {
       // The next version: two of its files differ, and its worker lists their new hashes.
       const sha = (b) => require('crypto').createHash('sha256').update(b).digest('hex');
       let worker = fs.readFileSync(path.join(deployed, 'sw.js'), 'utf8');
+      const next = {};
       const change = (name, from, to) => {
-        const file = path.join(deployed, name);
-        const before = fs.readFileSync(file);
-        const after = Buffer.from(before.toString('utf8').replace(from, to));
-        expect(!after.equals(before), `${name} did not change`);
-        fs.writeFileSync(file, after);
-        worker = worker.replace(`['${name}', '${sha(before)}']`, `['${name}', '${sha(after)}']`);
+        const before = fs.readFileSync(path.join(deployed, name));
+        next[name] = Buffer.from(before.toString('utf8').replace(from, to));
+        expect(!next[name].equals(before), `${name} did not change`);
+        worker = worker.replace(`['${name}', '${sha(before)}']`, `['${name}', '${sha(next[name])}']`);
       };
       change('index.html', '<head>', '<head><meta name="brikfall-version" content="next">');
       change('manifest.webmanifest', '"Mega-Brikfall"', '"Mega-Brikfall next"');
-      worker = worker.replace(/const kVersion = '[0-9a-f]+'/, "const kVersion = 'next'");
-      fs.writeFileSync(path.join(deployed, 'sw.js'), worker);
+      const deploy = (version) => fs.writeFileSync(path.join(deployed, 'sw.js'),
+        worker.replace(/const kVersion = '[0-9a-z]+'/, `const kVersion = '${version}'`));
+      // Half deployed (the new worker before its files): nothing is installed, nothing offered.
+      deploy('half');
+      const half = await visitor.eval(`(async () => {
+        const r = await navigator.serviceWorker.getRegistration();
+        await r.update().catch(() => {});
+        const w = r.installing;
+        if (w && w.state !== 'redundant' && w.state !== 'installed')
+          await new Promise((resolve) => w.addEventListener('statechange', () => {
+            if (w.state === 'redundant' || w.state === 'installed') resolve(); }));
+        return [w ? w.state : 'none', !!r.waiting,
+          getComputedStyle(document.getElementById('update')).display !== 'none']; })()`);
+      expect(JSON.stringify(half) === '["redundant",false,false]', `a half deployment: ${JSON.stringify(half)}`);
+      for (const name of Object.keys(next)) fs.writeFileSync(path.join(deployed, name), next[name]);
+      deploy('next');
       const version = `(async () => [!!document.querySelector('meta[name="brikfall-version"]'),
         (await (await fetch('manifest.webmanifest')).json()).name.includes('next')])()`;
       // The next visit (a plain reload, as a player's) still plays the old version whole, and
