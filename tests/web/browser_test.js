@@ -2,7 +2,9 @@
 // The game in headless Chromium, checked against the native runner's screens: the title, the
 // menu, a click on a menu line, a game started and a piece moved with keys, the sound started by
 // the first key, redefined keys kept across a reload, the player's zone sets kept and old data
-// copies dropped at start, and the farewell text.
+// copies dropped at start, and the farewell text. Then saves across tabs and failing storage; a
+// phone playing, defining keys and designing zones by touch; the installable app's icons, its
+// Export and Import buttons, and a new deployment offered.
 // Usage: browser_test.js SITE_DIR NATIVE_RUNNER DATA_DIR SCRIPTS_DIR
 'use strict';
 const fs = require('fs');
