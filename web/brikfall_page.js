@@ -738,15 +738,11 @@ Module.brik = (function () {
         $('update').style.display = 'block';
         $('updateNow').onclick = () => worker.postMessage('update');
       };
-      // A new version may be waiting already, or be installing since before this page asked.
-      const track = (worker) => {
-        if (!worker) return;
-        if (worker.state === 'installed') offer(worker);
-        else worker.addEventListener('statechange', () => { if (worker.state === 'installed') offer(worker); });
-      };
       if (registration.waiting) offer(registration.waiting);
-      track(registration.installing);
-      registration.addEventListener('updatefound', () => track(registration.installing));
+      registration.addEventListener('updatefound', () => {
+        const worker = registration.installing;
+        worker.addEventListener('statechange', () => { if (worker.state === 'installed') offer(worker); });
+      });
       let reloading = false;
       navigator.serviceWorker.addEventListener('controllerchange', () => {
         if (!updateAsked || reloading) return;
