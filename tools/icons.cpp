@@ -36,7 +36,17 @@ void run_icons(const std::string& data_dir, const std::string& out_dir) {
     }
     fs::create_directories(out_dir);
     // Whole multiples of the 16-pixel drawing keep every edge sharp.
-    for (int size : {16, 32, 48, 64, 128, 256})
+    for (int size : {16, 32, 48, 64, 128, 192, 256, 512})
         save_png(icon, pal, size / kBase,
                  (fs::path(out_dir) / ("brikfall-" + std::to_string(size) + ".png")).string());
+
+    // For launchers that cut icons to their own shape (a circle, a squircle): the drawing at
+    // half the width on black, well inside the central circle of 80 % they keep.
+    Canvas maskable(2 * kBase, 2 * kBase, 0);
+    for (int y = 0; y < kBase; ++y)
+        for (int x = 0; x < kBase; ++x) maskable.put(kBase / 2 + x, kBase / 2 + y, icon.get(x, y));
+    for (int size : {192, 512})
+        save_png(
+            maskable, pal, size / (2 * kBase),
+            (fs::path(out_dir) / ("brikfall-maskable-" + std::to_string(size) + ".png")).string());
 }

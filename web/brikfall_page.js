@@ -416,9 +416,10 @@ Module.brik = (function () {
       padButtons.forEach((b, i) => {
         if (p.buttons[b] && (p.buttons[b].pressed || p.buttons[b].value > 0.5)) HEAPF64[base + i] = 1;
       });
+      // The most deflected stick on its stronger axis, as the window picks it.
       const x = p.axes[0] || 0, y = p.axes[1] || 0;
-      if (Math.abs(x) + Math.abs(y) > best) {
-        best = Math.abs(x) + Math.abs(y);
+      if (Math.max(Math.abs(x), Math.abs(y)) > best) {
+        best = Math.max(Math.abs(x), Math.abs(y));
         HEAPF64[base + 8] = x;
         HEAPF64[base + 9] = y;
       }

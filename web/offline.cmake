@@ -3,7 +3,7 @@
 # In: BIN (the page's folder), ICONS (the generated icons), SOURCE (this folder).
 set(files index.html index.js index.wasm index.data manifest.webmanifest)
 file(MAKE_DIRECTORY "${BIN}/icons")
-foreach(size 16 32 48 64 128 256)
+foreach(size 16 32 48 64 128 192 256 512 maskable-192 maskable-512)
     file(COPY "${ICONS}/brikfall-${size}.png" DESTINATION "${BIN}/icons")
     list(APPEND files "icons/brikfall-${size}.png")
 endforeach()

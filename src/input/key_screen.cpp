@@ -48,6 +48,8 @@ void RedefineKeys() {
     PrintFnt(90, 5, "MEGA-BRIKFALL");
     PrintFnt(90, 25, "#24pREDEFINE KEYS");
     FadeIn(0);
+    // Keys are typed here: a device without keys opens its own keyboard until the answer.
+    HintTextEntry(TextEntry::Text);
     for (std::size_t i = 0; i < KeyTable.size(); ++i) {
         const auto y = static_cast<std::int16_t>(60 + 13 * i);
         for (;;) {
@@ -70,6 +72,7 @@ void RedefineKeys() {
     PrintFnt(30, 155, "DO YOU WANT TO SAVE THESE\nKEYS FOR FUTURE USE [Y/N]?");
     for (;;) {
         const int answer = std::toupper(KbdRead() & 0xFF);
+        if (answer == 'Y' || answer == 'N') HintTextEntry(TextEntry::None);
         if (answer == 'Y') {
             SaveKeys();
             return;

@@ -2,7 +2,9 @@
 // The game in headless Chromium, checked against the native runner's screens: the title, the
 // menu, a click on a menu line, a game started and a piece moved with keys, the sound started by
 // the first key, redefined keys kept across a reload, the player's zone sets kept and old data
-// copies dropped at start, and the farewell text.
+// copies dropped at start, and the farewell text. Then saves across tabs and failing storage; a
+// phone playing, defining keys and designing zones by touch; the installable app's icons, its
+// Export and Import buttons, and a new deployment offered.
 // Usage: browser_test.js SITE_DIR NATIVE_RUNNER DATA_DIR SCRIPTS_DIR
 'use strict';
 const fs = require('fs');
@@ -14,19 +16,37 @@ const { readRgbPng } = require('./png');
 
 const [site, nativeRunner, dataDir, scriptsDir] = process.argv.slice(2).map((p) => path.resolve(p));
 
-// The native runner's screens for a script: { shotName: rgb }.
-function nativeShots(script) {
+// The native runner's screens for a script (a name in the scripts' folder, or a path): { shotName:
+// rgb }; files: the files the run wrote, { name: bytes }.
+function nativeShots(script, files = null) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-expect-'));
   for (const f of fs.readdirSync(dataDir)) fs.copyFileSync(path.join(dataDir, f), path.join(dir, f));
   try {
-    execFileSync(nativeRunner, ['--script', path.join(scriptsDir, script), '--shots', '.'],
+    execFileSync(nativeRunner, ['--script', path.resolve(scriptsDir, script), '--shots', '.'],
       { cwd: dir, stdio: 'ignore', env: { ...process.env, NO_COLOR: '1' } });
   } catch (e) { /* a run the script leaves unfinished ends with 124 */ }
   const shots = {};
-  for (const f of fs.readdirSync(dir))
+  for (const f of fs.readdirSync(dir)) {
     if (f.endsWith('.png')) shots[f.slice(0, -4)] = readRgbPng(path.join(dir, f)).rgb;
+    else if (files && !f.endsWith('.vga')) {
+      const bytes = fs.readFileSync(path.join(dir, f));
+      const shipped = path.join(dataDir, f);
+      if (!fs.existsSync(shipped) || !fs.readFileSync(shipped).equals(bytes)) files[f] = bytes;
+    }
+  }
   fs.rmSync(dir, { recursive: true, force: true });
   return shots;
+}
+
+// The native runner's screens for a script given as its lines.
+function nativeShotsOf(lines, files = null) {
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-script-')), 'script.txt');
+  fs.writeFileSync(file, lines.join('\n') + '\n');
+  try {
+    return nativeShots(file, files);
+  } finally {
+    fs.rmSync(path.dirname(file), { recursive: true, force: true });
+  }
 }
 
 // Pixels that differ inside the rectangle, leaving out the pointer's 16 x 16 box at pointer.
@@ -381,6 +401,8 @@ async function main() {
   try {
     await storageChecks(url, menu);
     await phoneChecks(url, menu);
+    await phoneKeysAndDesigner(url, menu);
+    await appChecks(url);
   } finally {
     server.close();
   }
@@ -618,6 +640,276 @@ async function phoneChecks(url, menu) {
 
   } finally {
     await phone.close();
+  }
+}
+
+// The phone again: keys defined through the device's keyboard, and the zone designer by finger.
+async function phoneKeysAndDesigner(url, menu) {
+  // Keys a phone's keyboard can type (and the field's Backspace control), as the native runner
+  // takes them from the keyboard, with the pointer where the taps leave it.
+  const keyFiles = {};
+  const keyShots = nativeShotsOf(['idle', 'click left 150 170', 'idle', 'key j', 'idle', 'key l', 'idle',
+    'key k', 'idle', 'key Space', 'idle', 'key m', 'idle', 'key Backspace', 'idle', 'key y', 'idle',
+    'shot saved', 'key Enter', 'idle'], keyFiles);
+  // The designer: a new set (N tapped in its question), a picture, three cells, the middle one
+  // taken away again with the right button, COPY, then Esc, Y tapped and the name typed.
+  const designFiles = {};
+  const designShots = nativeShotsOf(['idle', 'click left 150 160', 'idle', 'click left 162 112', 'idle',
+    'click left 12 66', 'idle', 'click left 58 187', 'idle', 'click left 67 187', 'idle', 'click left 76 187',
+    'idle', 'click right 67 187', 'idle', 'shot painted', 'click left 250 120', 'idle', 'key Esc', 'idle',
+    'click left 233 88', 'idle', 'type f1', 'idle', 'key Enter', 'idle',
+    'click left 150 150', 'idle', 'shot loader', 'click left 60 89', 'idle', 'click left 150 10', 'idle',
+    'click left 110 98', 'idle', 'click left 120 98', 'idle', 'key Enter', 'wait 1500', 'shot game'], designFiles);
+  const phone = await Browser.launch({ width: 390, height: 844 });
+  try {
+    await phone.phone(390, 844);
+    await phone.open(url);
+    await check('a phone defines the keys through its keyboard', async () => {
+      let left = await waitForScreen(phone, menu, kPointerStart, 40000);
+      expect(left === 0, `no menu (${left} pixels differ)`);
+      await phone.tapScreen(150, 170);
+      const asked = await phone.waitFor(`Module.brik.hintsNow().text === 1 && document.activeElement.id === 'typing'`, 5000);
+      expect(asked, `no keyboard for the keys: ${JSON.stringify(await phone.eval('Module.brik.hintsNow()'))}`);
+      for (const ch of ['j', 'l', 'k', ' ', 'm']) {
+        await phone.send('Input.insertText', { text: ch });
+        await sleep(250);
+      }
+      await phone.tapElement('#touch .typing [data-key^="Backspace"]');
+      await sleep(250);
+      await phone.send('Input.insertText', { text: 'y' });
+      left = await waitForScreen(phone, keyShots.saved, [150, 170], 10000);
+      expect(left === 0, `the saved-keys screen differs in ${left} pixels`);
+      const closed = await phone.waitFor(`Module.brik.hintsNow().text === 0 && document.activeElement.id !== 'typing'`, 5000);
+      expect(closed, 'the keyboard stayed open after the answer');
+      const expected = JSON.stringify(Array.from(keyFiles['BRIKFALL.CFG'] || []));
+      expect(expected.length > 2, 'the native runner saved no keys');
+      const file = JSON.stringify(await phone.eval('Module.brik.playerFile("BRIKFALL.CFG")'));
+      expect(file === expected, `BRIKFALL.CFG: ${file}, not ${expected}`);
+      await phone.eval('Module.brik.storage.settled().then(() => true)');
+      const stored = await storedFiles(phone);
+      expect(stored && JSON.stringify(stored['BRIKFALL.CFG']) === expected, 'the keys were not stored');
+      await phone.tapElement('#touch .menu [data-key^="Enter"]');
+      left = await waitForScreen(phone, menu, [150, 170], 10000);
+      expect(left === 0, `no menu after the keys (${left} pixels differ)`);
+    });
+
+    await check('a phone designs a zone set by finger, saves it by name and loads it', async () => {
+      let left = await waitForScreen(phone, menu, null, 40000, [0, 0, 319, 80]);
+      expect(left === 0, `no menu (${left} pixels differ)`);
+      await phone.tapScreen(150, 160);
+      await sleep(800);
+      await phone.tapScreen(162, 112); // N in [C/N]
+      await sleep(1200);
+      await phone.tapScreen(12, 66);
+      for (const x of [58, 67, 76]) {
+        await sleep(200);
+        await phone.tapScreen(x, 187);
+      }
+      await sleep(200);
+      await phone.tapScreen(67, 187, 900); // a long press: the right button takes the block away
+      left = await waitForScreen(phone, designShots.painted, [67, 187], 5000);
+      expect(left === 0, `the painted zone differs in ${left} pixels`);
+      await phone.tapScreen(250, 120);
+      await sleep(500);
+      await phone.tapElement('#touch .menu [data-key^="Escape"]');
+      await sleep(600);
+      await phone.tapScreen(233, 88); // Y in "SAVE THE ZONES [Y/N]"
+      const asked = await phone.waitFor(`Module.brik.hintsNow().text === 1 && document.activeElement.id === 'typing'`, 5000);
+      expect(asked, 'no keyboard for the name');
+      await phone.send('Input.insertText', { text: 'f1' });
+      await sleep(300);
+      await phone.tapElement('#touch .typing [data-key^="Enter"]');
+      await phone.waitFor('Module.brik.hintsNow().text === 0', 5000);
+      // Saved, the designer gives way to the menu.
+      left = await waitForScreen(phone, menu, null, 10000, [0, 0, 319, 80]);
+      expect(left === 0, `the designer did not give way to the menu (${left} pixels differ)`);
+      const expected = JSON.stringify(Array.from(designFiles['F1.ZNE'] || []));
+      expect(expected.length > 2, 'the native runner saved no zone set');
+      expect(JSON.stringify(await phone.eval('Module.brik.playerFile("F1.ZNE")')) === expected, 'F1.ZNE is not the set designed');
+      await phone.eval('Module.brik.storage.settled().then(() => true)');
+      const stored = await storedFiles(phone);
+      expect(stored && JSON.stringify(stored['F1.ZNE']) === expected, 'F1.ZNE was not stored');
+      // LOAD ZONES lists it; loaded, a game starts on its first zone.
+      await phone.tapScreen(150, 150);
+      left = await waitForScreen(phone, designShots.loader, [150, 150], 8000);
+      expect(left === 0, `the zone list differs in ${left} pixels`);
+      await phone.tapScreen(60, 89);
+      await sleep(400);
+      await phone.tapScreen(150, 10);
+      await sleep(800);
+      await phone.tapScreen(110, 98);
+      await sleep(600);
+      await phone.tapScreen(120, 98);
+      await phone.waitFor('Module.brik.hintsNow().text === 2', 5000);
+      await phone.tapElement('#touch .typing [data-key^="Enter"]');
+      await phone.waitFor('Module.brik.hintsNow().controls === "game"', 8000);
+      // The zone's blocks in the well's bottom row (the falling piece and the apple vary).
+      left = await waitForScreen(phone, designShots.game, null, 5000, [155, 178, 295, 192]);
+      expect(left === 0, `the well's bottom row differs from the set's first zone in ${left} pixels`);
+    });
+  } finally {
+    await phone.close();
+  }
+}
+
+// PNG's width and height from its header (null when it is not a PNG).
+function pngSize(bytes) {
+  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  if (bytes.length < 24 || !bytes.subarray(0, 8).equals(signature) || bytes.toString('latin1', 12, 16) !== 'IHDR') return null;
+  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
+}
+
+// The names in a ZIP's local headers.
+function zipNames(bytes) {
+  const names = [];
+  for (let p = 0; p + 30 <= bytes.length && bytes.readUInt32LE(p) === 0x04034b50;) {
+    const size = bytes.readUInt32LE(p + 18), n = bytes.readUInt16LE(p + 26), extra = bytes.readUInt16LE(p + 28);
+    names.push(bytes.toString('latin1', p + 30, p + 30 + n));
+    p += 30 + n + extra + size;
+  }
+  return names;
+}
+
+// The installable app: its icons, the Import button, and a new version offered.
+async function appChecks(url) {
+  await check('the manifest lists 192 and 512 px icons, plain and maskable, kept offline', async () => {
+    const manifest = JSON.parse(fs.readFileSync(path.join(site, 'manifest.webmanifest'), 'utf8'));
+    const worker = fs.readFileSync(path.join(site, 'sw.js'), 'utf8');
+    for (const size of [192, 512])
+      for (const purpose of ['any', 'maskable']) {
+        const icon = manifest.icons.find((i) => i.sizes === `${size}x${size}` && (i.purpose || 'any').split(' ').includes(purpose));
+        expect(icon, `no ${purpose} icon of ${size} px`);
+        const file = path.join(site, icon.src);
+        expect(fs.existsSync(file), `${icon.src} is missing`);
+        const shown = pngSize(fs.readFileSync(file));
+        expect(shown && shown[0] === size && shown[1] === size, `${icon.src} is ${JSON.stringify(shown)}`);
+        expect(worker.includes(`'${icon.src}'`), `${icon.src} is not kept offline`);
+      }
+  });
+
+  const browser = await Browser.launch();
+  const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-downloads-'));
+  try {
+    await browser.open(url + '?nosw');
+    await browser.waitFor('window.Module && Module.brik && Module.brik.frames > 0', 20000);
+    await check('the Export and Import buttons move the player\'s files; junk is refused', async () => {
+      const mine = [7, 7, 7, 1, 2, 3];
+      await browser.eval(`(async () => { FS.writeFile('/player/G1.ZNE', new Uint8Array(${JSON.stringify(mine)}));
+        await Module.brik.storage.settled(); return true; })()`);
+      await browser.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+      const [ex, ey] = await browser.centreOf('#exportButton');
+      await browser.send('Input.dispatchMouseEvent', { type: 'mousePressed', x: ex, y: ey, button: 'left', clickCount: 1 });
+      await browser.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: ex, y: ey, button: 'left', clickCount: 1 });
+      const saved = path.join(downloads, 'brikfall-saves.zip');
+      const end = Date.now() + 5000;
+      while (Date.now() < end && !fs.existsSync(saved)) await sleep(50);
+      expect(fs.existsSync(saved), `no download: ${fs.readdirSync(downloads)}`);
+      await sleep(200);
+      const names = zipNames(fs.readFileSync(saved));
+      expect(names.includes('G1.ZNE'), `exported: ${names}`);
+      // The file gone, then Import with the export: it comes back (the page starts again).
+      await browser.eval(`(async () => { FS.unlink('/player/G1.ZNE'); await Module.brik.storage.settled(); return true; })()`);
+      const junk = path.join(downloads, 'junk.zip');
+      fs.writeFileSync(junk, 'PK\x03\x04 this is not a file the page exported');
+      const chosen = async (file) => {
+        await browser.send('Page.setInterceptFileChooserDialog', { enabled: true });
+        const opened = new Promise((resolve) => {
+          browser.onEvent = (e) => { if (e.method === 'Page.fileChooserOpened') resolve(e.params); };
+        });
+        const [ix, iy] = await browser.centreOf('#importButton');
+        await browser.send('Input.dispatchMouseEvent', { type: 'mousePressed', x: ix, y: iy, button: 'left', clickCount: 1 });
+        await browser.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x: ix, y: iy, button: 'left', clickCount: 1 });
+        const chooser = await Promise.race([opened, sleep(5000).then(() => null)]);
+        browser.onEvent = null;
+        expect(chooser, 'the Import button opened no file chooser');
+        await browser.send('DOM.setFileInputFiles', { files: [file], backendNodeId: chooser.backendNodeId });
+      };
+      await chosen(junk);
+      const refused = await browser.waitFor(`Module.brik.notices().find((n) => n.startsWith('Nothing imported'))`, 5000);
+      expect(refused, `no refusal: ${JSON.stringify(await browser.eval('Module.brik.notices()'))}`);
+      expect(await browser.eval('Module.brik.playerFile("G1.ZNE")') === null, 'the junk brought a file');
+      await chosen(saved);
+      const told = await browser.waitFor(`Module.brik.notices().find((n) => n.startsWith('Imported') && n.includes('G1.ZNE'))`, 5000);
+      expect(told, `no import: ${JSON.stringify(await browser.eval('Module.brik.notices()'))}`);
+      await sleep(1500);
+      await browser.waitFor('document.readyState === "complete" && window.Module && Module.brik && Module.brik.frames > 0', 20000);
+      const back = await browser.eval('Module.brik.playerFile("G1.ZNE")');
+      expect(JSON.stringify(back) === JSON.stringify(mine), `G1.ZNE after the import: ${JSON.stringify(back)}`);
+    });
+  } finally {
+    await browser.close();
+    fs.rmSync(downloads, { recursive: true, force: true });
+  }
+
+  // A deployment of its own, changed between two visits.
+  const deployed = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-site-'));
+  const files = ['index.html', 'index.js', 'index.wasm', 'index.data', 'manifest.webmanifest', 'sw.js'];
+  fs.mkdirSync(path.join(deployed, 'icons'));
+  for (const f of files.concat(fs.readdirSync(path.join(site, 'icons')).map((n) => 'icons/' + n)))
+    fs.copyFileSync(path.join(site, f), path.join(deployed, f));
+  const server = await serve(fs.realpathSync(deployed));
+  const at = `http://127.0.0.1:${server.address().port}/`;
+  const visitor = await Browser.launch();
+  try {
+    await check('a new deployment is offered, never mixed with the old one, and started when asked', async () => {
+      await visitor.open(at);
+      expect(await visitor.eval('Module.brik.offlineReady()'), 'no service worker');
+      expect(await visitor.waitFor('!!navigator.serviceWorker.controller', 10000), 'the worker does not serve the page');
+      // The next version: two of its files differ, and its worker lists their new hashes.
+      const sha = (b) => require('crypto').createHash('sha256').update(b).digest('hex');
+      let worker = fs.readFileSync(path.join(deployed, 'sw.js'), 'utf8');
+      const next = {};
+      const change = (name, from, to) => {
+        const before = fs.readFileSync(path.join(deployed, name));
+        next[name] = Buffer.from(before.toString('utf8').replace(from, to));
+        expect(!next[name].equals(before), `${name} did not change`);
+        worker = worker.replace(`['${name}', '${sha(before)}']`, `['${name}', '${sha(next[name])}']`);
+      };
+      change('index.html', '<head>', '<head><meta name="brikfall-version" content="next">');
+      change('manifest.webmanifest', '"Mega-Brikfall"', '"Mega-Brikfall next"');
+      const deploy = (version) => fs.writeFileSync(path.join(deployed, 'sw.js'),
+        worker.replace(/const kVersion = '[0-9a-z]+'/, `const kVersion = '${version}'`));
+      // Half deployed (the new worker before its files): nothing is installed, nothing offered.
+      deploy('half');
+      const half = await visitor.eval(`(async () => {
+        const r = await navigator.serviceWorker.getRegistration();
+        await r.update().catch(() => {});
+        const w = r.installing;
+        if (w && w.state !== 'redundant' && w.state !== 'installed')
+          await new Promise((resolve) => w.addEventListener('statechange', () => {
+            if (w.state === 'redundant' || w.state === 'installed') resolve(); }));
+        return [w ? w.state : 'none', !!r.waiting,
+          getComputedStyle(document.getElementById('update')).display !== 'none']; })()`);
+      expect(JSON.stringify(half) === '["redundant",false,false]', `a half deployment: ${JSON.stringify(half)}`);
+      for (const name of Object.keys(next)) fs.writeFileSync(path.join(deployed, name), next[name]);
+      deploy('next');
+      const version = `(async () => [!!document.querySelector('meta[name="brikfall-version"]'),
+        (await (await fetch('manifest.webmanifest')).json()).name.includes('next')])()`;
+      // The next visit (a plain reload, as a player's) still plays the old version whole, and
+      // offers the new one.
+      await visitor.send('Page.reload', {});
+      await sleep(300);
+      await visitor.waitFor('document.readyState === "complete"', 30000);
+      const offered = await visitor.waitFor(`getComputedStyle(document.getElementById('update')).display !== 'none'`, 15000);
+      expect(offered, 'no new version offered');
+      expect(await visitor.waitFor('window.Module && Module.brik && Module.brik.frames > 0', 20000), 'the old version does not play');
+      let seen = await visitor.eval(version);
+      expect(!seen[0] && !seen[1], `the old page mixes in new files: ${JSON.stringify(seen)}`);
+      // Accepted: the page starts again on the new version, all of it.
+      const [x, y] = await visitor.centreOf('#updateNow');
+      await visitor.send('Input.dispatchMouseEvent', { type: 'mousePressed', x, y, button: 'left', clickCount: 1 });
+      await visitor.send('Input.dispatchMouseEvent', { type: 'mouseReleased', x, y, button: 'left', clickCount: 1 });
+      const reloaded = await visitor.waitFor(`!!document.querySelector('meta[name="brikfall-version"]')`, 15000);
+      expect(reloaded, 'accepting did not start the new version');
+      await visitor.waitFor('document.readyState === "complete" && window.Module && Module.brik && Module.brik.frames > 0', 20000);
+      seen = await visitor.eval(version);
+      expect(seen[0] && seen[1], `the new page mixes in old files: ${JSON.stringify(seen)}`);
+      expect(await visitor.eval(`getComputedStyle(document.getElementById('update')).display === 'none'`), 'the offer stays after the update');
+    });
+  } finally {
+    await visitor.close();
+    server.close();
+    fs.rmSync(deployed, { recursive: true, force: true });
   }
 }
 
