@@ -207,6 +207,10 @@ int main(int argc, char* argv[]) {
     config.dataDir = std::filesystem::absolute(config.dataDir, ec).string();
     config.self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     if (ec) config.self = argv[0];
+    // The verifier program beside this one starts faster; without it, this program verifies.
+    const std::filesystem::path verifier =
+        std::filesystem::path(config.self).parent_path() / "brikfall-verify";
+    if (access(verifier.c_str(), X_OK) == 0) config.self = verifier.string();
 
     std::atomic<bool> stop{false};
     std::thread signals = SignalWatcher(stop);
