@@ -67,9 +67,9 @@ done
 
 allow "The server may include the PC's, the port's, the headless runner's and its own headers:" \
     src/server "pc/([a-z_]+/)?[a-z_]+\.h|port/[a-z_]+\.h|frontend/headless/headless\.h|server/[a-z_0-9]+\.h|shell/main\.h"
-bad=$(project_includes src/server | awk -F: '$3 == "shell/main.h" && $1 !~ /server_main\.cpp$/' || true)
+bad=$(project_includes src/server | awk -F: '$3 == "shell/main.h" && $1 !~ /(server|verifier)_main\.cpp$/' || true)
 if [ -n "$bad" ]; then
-    echo "Only the server's main (its verifier's entry) includes the game's entry point:"
+    echo "Only the mains of the server and of its verifier include the game's entry point:"
     echo "$bad"
     status=1
 fi

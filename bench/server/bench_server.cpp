@@ -146,7 +146,7 @@ int main(int argc, char* argv[]) {
                 db.empty() ? "SQLite" : "PostgreSQL", clients, seconds);
     {
         // Verification: the long recorded game, in the verifier child as the workers run it.
-        const std::string self = BRIKFALL_SERVER;
+        const std::string self = BRIKFALL_VERIFY;
         server::Verdict best;
         for (int i = 0; i < 5; ++i) {
             const server::Verdict v =

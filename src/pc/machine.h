@@ -72,6 +72,9 @@ struct State {
     std::uint64_t pacedLeadUs = 0;
     std::uint64_t presentedUs = 0;
     bool presentedOnce = false;
+    // The host shows frames. A replay that only checks the session (headless) shows none, and
+    // skips comparing and copying each frame; the frames' timing is the same either way.
+    bool framesShown = true;
     std::array<std::uint8_t, kScreenBytes> shownVga{};
     std::array<std::uint8_t, 768> shownDac{};
     int shownX = -1, shownY = -1;

@@ -152,6 +152,11 @@ void PresentDue(bool force) {
         now = host::NowUs();
     }
     if (s.presentedOnce && now < s.presentedUs + kMicrosPerFrame) return;
+    if (!s.framesShown) {
+        s.presentedOnce = true;
+        s.presentedUs = now;
+        return;
+    }
     const bool pointer = s.mouse.setup == MouseSetup::Present && s.mouse.cursorLevel >= 0;
     const int px = s.mouse.x / 2, py = s.mouse.y;
     const bool changed = !s.presentedOnce || s.windowChanged || pointer != s.shownPointer ||

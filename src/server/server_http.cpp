@@ -4,10 +4,12 @@
 
 #include <httplib.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <thread>
 
 namespace server {
@@ -125,6 +127,30 @@ class Site {
         for (const auto& z : zoneSets_)
             if (z.hash == hash) return z.name;
         return "designed " + hash.substr(0, 12);
+    }
+
+    bool Shipped(const std::string& hash) const {
+        for (const auto& z : zoneSets_)
+            if (z.hash == hash) return true;
+        return false;
+    }
+
+    // The name a designed set is downloaded under: the one it was saved as, else one made of
+    // its hash; a plain 8.3 zone file name either way, which LOAD ZONES lists.
+    static std::string ZoneFileName(const ZoneSet& z) {
+        if (SafeZoneFileName(z.name)) return z.name;
+        std::string name = "Z" + z.hash.substr(0, 7) + ".ZNE";
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return name;
+    }
+
+    std::string ZoneSetJson(const ZoneSet& z) const {
+        return "{\"zone_set\":" + Json(z.hash) +
+               ",\"zone_set_name\":" + Json(ZoneSetLabel(z.hash)) +
+               ",\"file_name\":" + Json(ZoneFileName(z)) + ",\"zones\":" + std::to_string(z.zones) +
+               ",\"bytes\":" + std::to_string(z.bytes.size()) +
+               ",\"first_run\":" + std::to_string(z.firstRun) +
+               ",\"download\":" + Json("/zonesets/" + z.hash) + "}";
     }
 
     std::string Page(const std::string& title, const std::string& body) const {
@@ -274,6 +300,17 @@ class Site {
             res.set_content(*rec, "text/plain; charset=us-ascii");
         });
 
+        svr.Get(R"(/(api/v1/)?zonesets/([0-9a-f]{64}))",
+                [this](const httplib::Request& req, httplib::Response& res) {
+                    const bool api = req.matches[1].length() > 0;
+                    const auto set = store_.FindZoneSet(req.matches[2]);
+                    if (!set) return NotFound(res, api);
+                    if (api) return res.set_content(ZoneSetJson(*set), "application/json");
+                    res.set_header("Content-Disposition",
+                                   "attachment; filename=\"" + ZoneFileName(*set) + "\"");
+                    res.set_content(set->bytes, "application/octet-stream");
+                });
+
         svr.Get("/api/v1/boards", [this](const httplib::Request&, httplib::Response& res) {
             std::string j = "[";
             bool first = true;
@@ -300,13 +337,17 @@ class Site {
                         (period != "all" && period != "month" && period != "today"))
                         return NotFound(res, api);
                     const auto entries = store_.Board(set, hash, PeriodStart(period), 100);
+                    // A designed set's board offers the set itself, to play it at home.
+                    const auto designed = Shipped(hash) ? std::nullopt : store_.FindZoneSet(hash);
                     if (api) {
-                        res.set_content("{\"piece_set\":" + Json(PieceSetName(set)) +
-                                            ",\"zone_set\":" + Json(hash) +
-                                            ",\"zone_set_name\":" + Json(ZoneSetLabel(hash)) +
-                                            ",\"period\":" + Json(period) +
-                                            ",\"entries\":" + EntriesJson(entries) + "}",
-                                        "application/json");
+                        res.set_content(
+                            "{\"piece_set\":" + Json(PieceSetName(set)) + ",\"zone_set\":" +
+                                Json(hash) + ",\"zone_set_name\":" + Json(ZoneSetLabel(hash)) +
+                                (designed ? ",\"zone_set_file\":" + ZoneSetJson(*designed)
+                                          : std::string()) +
+                                ",\"period\":" + Json(period) +
+                                ",\"entries\":" + EntriesJson(entries) + "}",
+                            "application/json");
                         return;
                     }
                     std::string b = "<p>Show: ";
@@ -318,7 +359,13 @@ class Site {
                                  ? "<strong>" + label + "</strong> "
                                  : "<a href=\"" + BoardLink(set, hash, p) + "\">" + label + "</a> ";
                     }
-                    b += "</p>" + EntriesTable(entries, false, "Best games");
+                    b += "</p>";
+                    if (designed)
+                        b += "<p>A zone set a player designed (" + std::to_string(designed->zones) +
+                             " zones): <a href=\"/zonesets/" + hash + "\" download=\"" +
+                             ZoneFileName(*designed) + "\">download " + ZoneFileName(*designed) +
+                             "</a> to play it with LOAD ZONES.</p>";
+                    b += EntriesTable(entries, false, "Best games");
                     res.set_content(Page(std::string(PieceSetName(set)) + " pieces, " +
                                              ZoneSetLabel(hash) + " zones",
                                          b),
@@ -476,6 +523,19 @@ bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets
     svr.set_read_timeout(10, 0);
     svr.set_write_timeout(10, 0);
     site.Routes(svr);
+    // The library answers an oversized body itself: with the reason, as every refusal is given.
+    svr.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (res.status != 413 || !res.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            res.set_content("{\"error\":" +
+                                Json("the submission is larger than the " +
+                                     std::to_string(kMaxSubmissionBytes / 1024) +
+                                     " KB the server takes") +
+                                "}",
+                            "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     svr.set_logger([](const httplib::Request& req, const httplib::Response& res) {
         Log("kind=request method=" + req.method + " path=" + Json(req.path) +
             " status=" + std::to_string(res.status) + " addr=" + req.remote_addr +

@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -84,7 +85,13 @@ void WorkerLoop(const Config& config, server::Store& store, std::atomic<bool>& s
         // Test-only: a verification that takes this long, to be interrupted.
         if (config.testHoldMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(config.testHoldMs));
-        const bool kept = store.Finish(*job, v.verified, v.reason, v.games, server::Now());
+        // Only the sets of the games found are kept.
+        std::vector<server::ZoneSet> sets;
+        for (server::ZoneSet& z : v.zoneSets)
+            if (std::any_of(v.games.begin(), v.games.end(),
+                            [&](const server::Game& g) { return g.zoneHash == z.hash; }))
+                sets.push_back(std::move(z));
+        const bool kept = store.Finish(*job, v.verified, v.reason, v.games, sets, server::Now());
         const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now() - start)
                                 .count();
@@ -200,6 +207,10 @@ int main(int argc, char* argv[]) {
     config.dataDir = std::filesystem::absolute(config.dataDir, ec).string();
     config.self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     if (ec) config.self = argv[0];
+    // The verifier program beside this one starts faster; without it, this program verifies.
+    const std::filesystem::path verifier =
+        std::filesystem::path(config.self).parent_path() / "brikfall-verify";
+    if (access(verifier.c_str(), X_OK) == 0) config.self = verifier.string();
 
     std::atomic<bool> stop{false};
     std::thread signals = SignalWatcher(stop);

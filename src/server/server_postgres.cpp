@@ -13,7 +13,7 @@
 namespace server {
 namespace {
 
-constexpr std::array<const char*, 1> kMigrations{R"(
+constexpr std::array<const char*, 2> kMigrations{R"(
 CREATE TABLE players (
     name TEXT PRIMARY KEY,
     key_hash TEXT NOT NULL,
@@ -49,6 +49,16 @@ CREATE TABLE games (
     PRIMARY KEY (run_id, game_no)
 );
 CREATE INDEX games_board ON games(piece_set, zone_hash, score DESC);
+)",
+                                                 R"(
+CREATE TABLE zone_sets (
+    hash TEXT PRIMARY KEY,
+    name TEXT NOT NULL DEFAULT '',
+    zones INTEGER NOT NULL,
+    first_run BIGINT NOT NULL,
+    bytes BYTEA NOT NULL
+);
+CREATE INDEX games_zone_set ON games(zone_hash);
 )"};
 
 // A query's result, cleared when it goes.
@@ -121,6 +131,38 @@ BoardEntry ReadEntry(const Result& r, int row) {
 
 std::string S(std::int64_t v) {
     return std::to_string(v);
+}
+
+// Bytes go to and come from BYTEA columns in its hex text form (\x...), so that every
+// parameter stays text.
+std::string ByteaHex(const std::string& bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\\x";
+    out.reserve(2 + 2 * bytes.size());
+    for (unsigned char c : bytes) {
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string FromByteaHex(const std::string& text) {
+    std::string out;
+    if (text.size() < 2 || text[0] != '\\' || text[1] != 'x') return out;
+    out.reserve((text.size() - 2) / 2);
+    for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
+        const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0) return std::string();
+        out += static_cast<char>(hi * 16 + lo);
+    }
+    return out;
 }
 
 class PostgresStore final : public Store {
@@ -272,7 +314,8 @@ class PostgresStore final : public Store {
     }
 
     bool Finish(const Job& job, bool verified, const std::string& reason,
-                const std::vector<Game>& games, std::int64_t now) override {
+                const std::vector<Game>& games, const std::vector<ZoneSet>& zoneSets,
+                std::int64_t now) override {
         Lease c(*this);
         c->Exec("BEGIN");
         Result u =
@@ -295,8 +338,30 @@ class PostgresStore final : public Store {
                     return false;
                 }
             }
+            // A set kept under no name so far takes the name this run saved it as.
+            for (const ZoneSet& z : zoneSets) {
+                Result add = c->Query("INSERT INTO zone_sets (hash, name, zones, first_run, bytes) "
+                                      "VALUES ($1, $2, $3, $4, $5) ON CONFLICT (hash) DO UPDATE "
+                                      "SET name = excluded.name WHERE zone_sets.name = ''",
+                                      {z.hash, z.name, S(z.zones), S(job.id), ByteaHex(z.bytes)});
+                if (!add.Ok()) {
+                    c->Exec("ROLLBACK");
+                    return false;
+                }
+            }
         }
         return c->Exec("COMMIT").Ok();
+    }
+
+    std::optional<ZoneSet> FindZoneSet(const std::string& hash) override {
+        Lease c(*this);
+        Result r = c->Query("SELECT z.hash, z.name, z.zones, z.first_run, z.bytes FROM zone_sets "
+                            "z WHERE z.hash = $1 AND EXISTS (SELECT 1 FROM games g JOIN runs r "
+                            "ON r.id = g.run_id WHERE g.zone_hash = z.hash AND NOT r.hidden)",
+                            {hash});
+        if (r.Rows() == 0) return std::nullopt;
+        return ZoneSet{r.Text(0, 0), r.Text(0, 1), FromByteaHex(r.Text(0, 4)),
+                       static_cast<int>(r.Int(0, 2)), r.Int(0, 3)};
     }
 
     std::vector<BoardEntry> Entries(const std::string& sql,
@@ -362,7 +427,15 @@ class PostgresStore final : public Store {
 
     bool Delete(std::int64_t id) override {
         Lease c(*this);
-        return c->Query("DELETE FROM runs WHERE id = $1", {S(id)}).Affected() == 1;
+        c->Exec("BEGIN");
+        // Held to the commit: a run finishing meanwhile cannot link a set this removes.
+        c->Exec("LOCK TABLE zone_sets IN SHARE ROW EXCLUSIVE MODE");
+        const bool done = c->Query("DELETE FROM runs WHERE id = $1", {S(id)}).Affected() == 1;
+        // A designed set goes with the last run that played it.
+        c->Exec("DELETE FROM zone_sets z WHERE NOT EXISTS (SELECT 1 FROM games g WHERE "
+                "g.zone_hash = z.hash)");
+        c->Exec("COMMIT");
+        return done;
     }
 
     bool Healthy() override {

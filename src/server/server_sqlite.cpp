@@ -13,7 +13,7 @@ namespace server {
 namespace {
 
 // Each migration is applied once, in order; the database remembers how many it has.
-constexpr std::array<const char*, 1> kMigrations{R"(
+constexpr std::array<const char*, 2> kMigrations{R"(
 CREATE TABLE players (
     name TEXT PRIMARY KEY,
     key_hash TEXT NOT NULL,
@@ -50,6 +50,16 @@ CREATE TABLE games (
     PRIMARY KEY (run_id, game_no)
 );
 CREATE INDEX games_board ON games(piece_set, zone_hash, score DESC);
+)",
+                                                 R"(
+CREATE TABLE zone_sets (
+    hash TEXT PRIMARY KEY,
+    name TEXT NOT NULL DEFAULT '',
+    zones INTEGER NOT NULL,
+    first_run INTEGER NOT NULL,
+    bytes BLOB NOT NULL
+);
+CREATE INDEX games_zone_set ON games(zone_hash);
 )"};
 
 class Statement {
@@ -66,6 +76,16 @@ class Statement {
     Statement& Bind(int i, const std::string& v) {
         sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
         return *this;
+    }
+    Statement& BindBlob(int i, const std::string& v) {
+        sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    std::string Blob(int i) {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+        return p == nullptr
+                   ? std::string()
+                   : std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
     }
     bool Step() { return stmt_ != nullptr && sqlite3_step(stmt_) == SQLITE_ROW; }
     bool Done() { return stmt_ != nullptr && sqlite3_step(stmt_) == SQLITE_DONE; }
@@ -292,7 +312,8 @@ class SqliteStore final : public Store {
     }
 
     bool Finish(const Job& job, bool verified, const std::string& reason,
-                const std::vector<Game>& games, std::int64_t now) override {
+                const std::vector<Game>& games, const std::vector<ZoneSet>& zoneSets,
+                std::int64_t now) override {
         std::lock_guard lock(mutex_);
         Exec("BEGIN IMMEDIATE");
         Statement s(db_, "UPDATE runs SET status = ?, reason = ?, finished = ?, lease = '' "
@@ -324,8 +345,29 @@ class SqliteStore final : public Store {
                     .Bind(11, g.name)
                     .Done();
             }
+            // A set kept under no name so far takes the name this run saved it as.
+            for (const ZoneSet& z : zoneSets) {
+                Statement add(db_, "INSERT INTO zone_sets (hash, name, zones, first_run, bytes) "
+                                   "VALUES (?,?,?,?,?) ON CONFLICT (hash) DO UPDATE SET name = "
+                                   "excluded.name WHERE zone_sets.name = ''");
+                add.Bind(1, z.hash).Bind(2, z.name).Bind(3, z.zones).Bind(4, job.id);
+                if (!add.BindBlob(5, z.bytes).Done()) {
+                    Exec("ROLLBACK");
+                    return false;
+                }
+            }
         }
         return Exec("COMMIT");
+    }
+
+    std::optional<ZoneSet> FindZoneSet(const std::string& hash) override {
+        Reading reading(readers_, db_, mutex_);
+        Statement s(reading.Db(),
+                    "SELECT z.hash, z.name, z.zones, z.first_run, z.bytes FROM zone_sets z "
+                    "WHERE z.hash = ? AND EXISTS (SELECT 1 FROM games g JOIN runs r ON r.id = "
+                    "g.run_id WHERE g.zone_hash = z.hash AND r.hidden = 0)");
+        if (!s.Bind(1, hash).Step()) return std::nullopt;
+        return ZoneSet{s.Text(0), s.Text(1), s.Blob(4), static_cast<int>(s.Int(2)), s.Int(3)};
     }
 
     std::vector<BoardEntry> Board(int pieceSet, const std::string& zoneHash, std::int64_t since,
@@ -395,9 +437,14 @@ class SqliteStore final : public Store {
 
     bool Delete(std::int64_t id) override {
         std::lock_guard lock(mutex_);
+        Exec("BEGIN IMMEDIATE");
         Statement s(db_, "DELETE FROM runs WHERE id = ?");
         s.Bind(1, id).Done();
-        return sqlite3_changes(db_) == 1;
+        const bool done = sqlite3_changes(db_) == 1;
+        // A designed set goes with the last run that played it.
+        Exec("DELETE FROM zone_sets WHERE hash NOT IN (SELECT zone_hash FROM games)");
+        Exec("COMMIT");
+        return done;
     }
 
     bool Healthy() override {

@@ -48,6 +48,16 @@ struct BoardKey {
     std::int64_t games = 0;
 };
 
+// A zone set a player designed, stored once for every run that played it: its hash (as
+// ZoneSetHash gives it) is its key and its board's.
+struct ZoneSet {
+    std::string hash;
+    std::string name;  // the file the replayed session saved it as ("A1.ZNE"), or empty
+    std::string bytes; // as a zone file: the count (16 bits, little-endian), then the cells
+    int zones = 0;
+    std::int64_t firstRun = 0; // the first run that brought it
+};
+
 struct Job {
     std::int64_t id = 0;
     std::string name; // the display name it was submitted under
@@ -68,9 +78,13 @@ class Store {
     virtual std::optional<std::string> Recording(std::int64_t id) = 0;
     // The oldest queued run (or one whose taker's lease ran out), now held for leaseSeconds.
     virtual std::optional<Job> Take(std::int64_t now, std::int64_t leaseSeconds) = 0;
-    // Records the verdict; false when the lease was lost (another worker took the run).
+    // Records the verdict, and the designed zone sets its games played; false when the lease
+    // was lost (another worker took the run).
     virtual bool Finish(const Job& job, bool verified, const std::string& reason,
-                        const std::vector<Game>& games, std::int64_t now) = 0;
+                        const std::vector<Game>& games, const std::vector<ZoneSet>& zoneSets,
+                        std::int64_t now) = 0;
+    // A designed zone set, while a shown verified run played it.
+    virtual std::optional<ZoneSet> FindZoneSet(const std::string& hash) = 0;
     // Best games first of verified, shown runs submitted at or after since.
     virtual std::vector<BoardEntry> Board(int pieceSet, const std::string& zoneHash,
                                           std::int64_t since, int limit) = 0;

@@ -10,7 +10,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace server {
 namespace {
@@ -31,6 +36,25 @@ std::string OneLine(std::string text) {
     return text;
 }
 
+// The zone files the replayed session itself saved (kept from its scratch copy), by the hash of
+// their set: a designed set is named after the file it was saved as, never after a name the
+// recording only carries.
+std::map<std::string, std::string> SavedZoneFiles(const std::string& kept) {
+    std::map<std::string, std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(kept, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!SafeZoneFileName(name) || !entry.is_regular_file(ec)) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        std::string hash;
+        int zones = 0;
+        if (ZoneFileSet(bytes, hash, zones)) names.emplace(hash, name);
+    }
+    return names;
+}
+
 } // namespace
 
 int RunVerifier(machine::ProgramEntry entry, const std::string& path, const std::string& dataDir,
@@ -46,7 +70,12 @@ int RunVerifier(machine::ProgramEntry entry, const std::string& path, const std:
     if (report == nullptr) return 3;
 
     pcfile::SetFolders({".", dataDir});
-    const headless::ReplayOutcome outcome = headless::ReplayRecording(path, {}, entry);
+    std::error_code ec;
+    const std::string kept = std::filesystem::absolute("kept", ec).string();
+    std::filesystem::create_directory(kept, ec);
+    headless::ReplayExtras extras;
+    extras.keepFilesIn = kept;
+    const headless::ReplayOutcome outcome = headless::ReplayRecording(path, {}, entry, extras);
     std::fprintf(report, "network %s\n", network == "isolated" ? "isolated" : "shared");
     std::fprintf(report, "played %llu\n",
                  static_cast<unsigned long long>(headless::VirtualNowUs() / 1000));
@@ -71,6 +100,35 @@ int RunVerifier(machine::ProgramEntry entry, const std::string& path, const std:
         std::fclose(report);
         return 1;
     }
+    // Each designed set a game played, as the zone file the game would load: its count, then the
+    // cells the game itself held (whether or not the session saved it).
+    std::set<std::string> shipped;
+    for (const ZoneSetName& z : ShippedZoneSets(dataDir)) shipped.insert(z.hash);
+    const std::map<std::string, std::string> saved = SavedZoneFiles(kept);
+    std::set<std::string> designed;
+    std::string sets;
+    for (const machine::GameFigures& g : machine::Hints().games) {
+        if (!g.ended) continue;
+        const std::string cells(reinterpret_cast<const char*>(g.zones.data()), g.zones.size());
+        const int count = static_cast<int>(g.zones.size() / 300);
+        const std::string hash = ZoneSetHash(cells, count);
+        if (shipped.count(hash) != 0 || !designed.insert(hash).second) continue;
+        if (designed.size() > kMaxDesignedSets) {
+            std::fprintf(report,
+                         "verdict refused the session played more than %zu zone sets of "
+                         "its own\n",
+                         kMaxDesignedSets);
+            std::fclose(report);
+            return 1;
+        }
+        const auto name = saved.find(hash);
+        std::string file;
+        file += static_cast<char>(count & 0xFF);
+        file += static_cast<char>((count >> 8) & 0xFF);
+        sets += "zoneset " + hash + " " + (name == saved.end() ? "-" : Hex(name->second)) + " " +
+                Hex(file + cells) + "\n";
+    }
+    std::fputs(sets.c_str(), report);
     for (const machine::GameFigures& g : machine::Hints().games) {
         if (!g.ended) continue;
         const std::string cells(reinterpret_cast<const char*>(g.zones.data()), g.zones.size());

@@ -49,7 +49,8 @@ void Limit(int resource, std::uint64_t value) {
     setrlimit(resource, &r);
 }
 
-constexpr std::size_t kMaxReport = 1 << 20;
+// Room for the games and for every designed set a session may play (60 KB each as hex).
+constexpr std::size_t kMaxReport = 2 << 20;
 
 bool Number(const std::string& text, std::int64_t max, std::int64_t& value) {
     if (text.empty() || text.size() > 18) return false;
@@ -77,11 +78,34 @@ bool IsHex(const std::string& s) {
 
 } // namespace
 
+bool SafeZoneFileName(const std::string& name) {
+    const std::size_t dot = name.find('.');
+    if (dot == std::string::npos || dot == 0 || dot > 8 || name.substr(dot) != ".ZNE") return false;
+    return std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dot), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+}
+
+namespace {} // namespace
+
 std::string ZoneSetHash(const std::string& cells, int count) {
     std::string bytes;
     bytes += static_cast<char>(count & 0xFF);
     bytes += static_cast<char>((count >> 8) & 0xFF);
     return Sha256Hex(bytes + cells);
+}
+
+bool ZoneFileSet(const std::string& bytes, std::string& hash, int& zones) {
+    if (bytes.size() < 2) return false;
+    // As the game loads a zone file: the count, clamped to the table, then the cells.
+    int count = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[0]) |
+                                          static_cast<std::uint8_t>(bytes[1]) << 8);
+    count = std::clamp(count, 0, 100);
+    const std::size_t size = static_cast<std::size_t>(count) * 300;
+    if (bytes.size() < 2 + size) return false;
+    hash = ZoneSetHash(bytes.substr(2, size), count);
+    zones = count;
+    return true;
 }
 
 std::vector<ZoneSetName> ShippedZoneSets(const std::string& dataDir) {
@@ -95,15 +119,10 @@ std::vector<ZoneSetName> ShippedZoneSets(const std::string& dataDir) {
         if (!boards && (upper.size() < 5 || upper.substr(upper.size() - 4) != ".ZNE")) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.size() < 2) continue;
-        // As the game loads a zone file: the count, clamped to the table, then the cells.
-        int count = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[0]) |
-                                              static_cast<std::uint8_t>(bytes[1]) << 8);
-        count = std::clamp(count, 0, 100);
-        const std::size_t size = static_cast<std::size_t>(count) * 300;
-        if (bytes.size() < 2 + size) continue;
-        out.push_back({ZoneSetHash(bytes.substr(2, size), count),
-                       boards ? std::string("standard") : upper.substr(0, upper.size() - 4)});
+        std::string hash;
+        int zones = 0;
+        if (!ZoneFileSet(bytes, hash, zones)) continue;
+        out.push_back({hash, boards ? std::string("standard") : upper.substr(0, upper.size() - 4)});
     }
     std::sort(out.begin(), out.end(),
               [](const ZoneSetName& a, const ZoneSetName& b) { return a.name < b.name; });
@@ -115,6 +134,7 @@ std::vector<ZoneSetName> ShippedZoneSets(const std::string& dataDir) {
 //   network isolated|shared
 //   played MS
 //   game SET FIRSTZONE ZONEHASH SCORE ROWS LEVEL ZONE PLAYMS NAMEHEX
+//   zoneset ZONEHASH NAMEHEX|- BYTESHEX   a designed set a game played, as a zone file
 bool ParseReport(const std::string& text, Verdict& verdict) {
     if (text.size() > kMaxReport) return false;
     std::istringstream in(text);
@@ -168,6 +188,23 @@ bool ParseReport(const std::string& text, Verdict& verdict) {
             g.name = Unhex(w[8]);
             if (g.pieceSet < 1) return false;
             verdict.games.push_back(std::move(g));
+        } else if (kind == "zoneset") {
+            std::string hash, name, bytes;
+            words >> hash >> name >> bytes;
+            if (name == "-") name.clear();
+            if (hash.size() != 64 || !IsHex(hash) || name.size() > 24 || name.size() % 2 != 0 ||
+                !IsHex(name) || bytes.size() > 2 * (2 + 100 * 300) || bytes.size() % 2 != 0 ||
+                !IsHex(bytes) || verdict.zoneSets.size() >= kMaxDesignedSets)
+                return false;
+            ZoneSet z{hash, Unhex(name), Unhex(bytes), 0, 0};
+            // The bytes must be the set the hash names, in the zone file's own length, and the
+            // name a plain zone file's: nothing else reaches the store or a download.
+            std::string check;
+            if (!ZoneFileSet(z.bytes, check, z.zones) || check != hash ||
+                z.bytes.size() != 2 + static_cast<std::size_t>(z.zones) * 300 ||
+                !(z.name.empty() || SafeZoneFileName(z.name)))
+                return false;
+            verdict.zoneSets.push_back(std::move(z));
         }
     }
     return haveVerdict;
@@ -262,14 +299,11 @@ Verdict VerifyInChild(const std::string& self, const std::string& dataDir,
                     (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
     verdict.peakKb = usage.ru_maxrss;
     if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
-        verdict = Verdict{false,
-                          "the recording took longer to verify than the server allows",
-                          {},
-                          verdict.cpuMs,
-                          verdict.peakKb,
-                          0,
-                          false};
-        return verdict;
+        Verdict late;
+        late.reason = "the recording took longer to verify than the server allows";
+        late.cpuMs = verdict.cpuMs;
+        late.peakKb = verdict.peakKb;
+        return late;
     }
     Verdict parsed;
     if (!ParseReport(report, parsed)) {

@@ -21,9 +21,10 @@ struct Verdict {
     bool verified = false;
     std::string reason; // refused: why, for a person
     std::vector<Game> games;
-    std::int64_t cpuMs = 0;  // the child's CPU time
-    std::int64_t peakKb = 0; // the child's peak resident memory
-    std::int64_t playMs = 0; // the emulated time the session played
+    std::vector<ZoneSet> zoneSets; // the designed sets the games played (firstRun unset)
+    std::int64_t cpuMs = 0;        // the child's CPU time
+    std::int64_t peakKb = 0;       // the child's peak resident memory
+    std::int64_t playMs = 0;       // the emulated time the session played
     bool networkIsolated = false;
 };
 
@@ -40,5 +41,13 @@ struct ZoneSetName {
 std::vector<ZoneSetName> ShippedZoneSets(const std::string& dataDir);
 // The hash a verifier gives the zone set of a game: of the zone count and the cells.
 std::string ZoneSetHash(const std::string& cells, int count);
+// The most designed zone sets one session may play: past it the run is refused.
+constexpr std::size_t kMaxDesignedSets = 16;
+// A zone file as the game loads it: the hash and zone count of its set. False when the file is
+// too short for the zones it announces.
+bool ZoneFileSet(const std::string& bytes, std::string& hash, int& zones);
+// A zone file's name as the game writes them (upper case, at most 8 letters, digits, - or _,
+// then .ZNE): safe in a download's name and in a page.
+bool SafeZoneFileName(const std::string& name);
 
 } // namespace server

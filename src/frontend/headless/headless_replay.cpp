@@ -22,6 +22,8 @@ ReplayOutcome ReplayRecording(const std::string& path, Options options, machine:
     options.maxMs = ~0ULL / 1000;
     options.script.clear();
     Configure(options);
+    // Shots and the checks read video memory itself: nothing here looks at a shown frame.
+    machine::M().framesShown = false;
     if (!replay::EnterCheckedScratchFolder(session, path, outcome.message)) {
         outcome.status = 2;
         return outcome;
