@@ -3,6 +3,7 @@
 #include "pc/pc_folders.h"
 #include "port/port_folders.h"
 #include "server/server_http.h"
+#include "server/server_play.h"
 #include "server/server_verifier.h"
 #include "shell/main.h"
 
@@ -26,7 +27,7 @@ using server::Config;
 int Usage() {
     std::fputs(
         "usage: brikfall-server [serve] [--db FILE|postgresql://...] [--listen HOST:PORT]\n"
-        "                       [--workers N] [--data DIR] [--lease SECONDS]\n"
+        "                       [--workers N] [--data DIR] [--play DIR] [--lease SECONDS]\n"
         "                       [--cpu-seconds N] [--submits-per-minute N] [--submit-burst N]\n"
         "       brikfall-server worker [--db ...] [--data DIR] [--lease SECONDS]\n"
         "       brikfall-server hide RUN [--db ...]\n"
@@ -139,6 +140,7 @@ int main(int argc, char* argv[]) {
             return Usage();
         }
     }
+    bool playGiven = false;
     for (; i < argc; ++i) {
         const std::string opt = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -148,6 +150,9 @@ int main(int argc, char* argv[]) {
             config.db = value;
         } else if (opt == "--data") {
             config.dataDir = value;
+        } else if (opt == "--play") {
+            config.playDir = value;
+            playGiven = true;
         } else if (opt == "--listen") {
             const std::string v = value;
             const std::size_t colon = v.rfind(':');
@@ -200,6 +205,16 @@ int main(int argc, char* argv[]) {
     config.dataDir = std::filesystem::absolute(config.dataDir, ec).string();
     config.self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     if (ec) config.self = argv[0];
+    // The browser version, for watching runs: given, or found beside the program.
+    if (!playGiven) config.playDir = server::DefaultPlayDir(config.self);
+    if (!config.playDir.empty()) {
+        if (!std::filesystem::is_regular_file(config.playDir + "/index.html", ec)) {
+            std::fprintf(stderr, "brikfall-server: no browser version (index.html) in %s\n",
+                         config.playDir.c_str());
+            return 1;
+        }
+        config.playDir = std::filesystem::canonical(config.playDir, ec).string();
+    }
 
     std::atomic<bool> stop{false};
     std::thread signals = SignalWatcher(stop);

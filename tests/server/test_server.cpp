@@ -75,8 +75,19 @@ int Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// A stand-in for the browser build: the page and a file of each kind the server names.
+std::string PlayFolder() {
+    const std::string dir = MakeTempDir();
+    WriteFile(dir + "/index.html", "<!doctype html><title>the game</title>");
+    WriteFile(dir + "/index.wasm", std::string("\0asm\1\0\0\0", 8));
+    WriteFile(dir + "/index.js", "'use strict';");
+    std::filesystem::create_directory(dir + "/icons");
+    WriteFile(dir + "/icons/brikfall-16.png", "png");
+    return dir;
+}
+
 TEST_P(Server, RecordedGameIsVerifiedAndShownOnItsBoards) {
-    Hall hall;
+    Hall hall({"--play", PlayFolder()});
     auto res = hall.Post(SubmissionBody("Zed", kKey, RecordedSession()));
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 202);
@@ -383,3 +394,54 @@ INSTANTIATE_TEST_SUITE_P(Stores, Server, testing::Values("sqlite", "postgresql")
                          });
 
 } // namespace
+
+// The browser version under /play/: the page's files with their types, nothing outside the
+// folder, no listing; without one, a readable 404 and no Watch link.
+TEST(ServerPlay, ServesTheBrowserVersionAndNothingElse) {
+    const std::string play = PlayFolder();
+    const std::string outside = MakeTempDir();
+    WriteFile(outside + "/secret.txt", "secret");
+    std::filesystem::create_symlink(outside + "/secret.txt", play + "/link.txt");
+    Hall hall({"--play", play});
+    struct Case {
+        std::string path;
+        int status;
+        std::string type; // of a 200 answer
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/play/", 200, "text/html; charset=utf-8"},
+             {"/play/?replay=%2Fruns%2F1%2Frecording", 200, "text/html; charset=utf-8"},
+             {"/play/index.wasm", 200, "application/wasm"},
+             {"/play/index.js", 200, "text/javascript; charset=utf-8"},
+             {"/play/icons/brikfall-16.png", 200, "image/png"},
+             {"/play/icons/", 404, ""},
+             {"/play/icons", 404, ""},
+             {"/play/missing.js", 404, ""},
+             {"/play/../hall.db", 404, ""},
+             {"/play/%2e%2e/hall.db", 404, ""},
+             {"/play/icons/..%2F..%2Fhall.db", 404, ""},
+             {"/play/.hidden", 404, ""},
+             {"/play/link.txt", 404, ""},
+         }) {
+        auto res = hall.client->Get(c.path.c_str());
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(res->status, c.status) << c.path;
+        if (c.status == 200) {
+            EXPECT_EQ(res->get_header_value("Content-Type"), c.type) << c.path;
+        }
+        EXPECT_EQ(res->body.find("secret"), std::string::npos) << c.path;
+    }
+    EXPECT_EQ(hall.Get("/play/index.wasm"), std::string("\0asm\1\0\0\0", 8));
+    const std::string about = hall.Get("/api/v1/hall");
+    EXPECT_NE(about.find("\"version\":\"brikfall "), std::string::npos) << about;
+    EXPECT_NE(about.find("\"watch\":true"), std::string::npos) << about;
+
+    Hall bare({"--play", ""});
+    const std::string none = bare.Get("/play/", 404);
+    EXPECT_NE(none.find("not installed on this server"), std::string::npos) << none;
+    EXPECT_NE(bare.Get("/api/v1/hall").find("\"watch\":false"), std::string::npos);
+    ASSERT_NE(bare.SubmitAndWait(RecordedSession()).find("verified"), std::string::npos);
+    const std::string page = bare.Get("/runs/1");
+    EXPECT_EQ(page.find("Watch"), std::string::npos) << page;
+    EXPECT_NE(page.find("href=\"/runs/1/recording\""), std::string::npos) << page;
+}
