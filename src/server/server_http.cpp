@@ -1,8 +1,8 @@
 // The routes. Every page is plain HTML made here (escaped, readable without scripts); every page
 // has its JSON twin under /api/v1/.
 #include "server/server_http.h"
-#include "server/server_play.h"
 #include "port/port_version.h"
+#include "server/server_play.h"
 
 #include <httplib.h>
 
@@ -244,10 +244,10 @@ class Site {
         // How the browser version learns it is served by a hall (and may offer to submit).
         svr.Get("/api/v1/hall", [this](const httplib::Request&, httplib::Response& res) {
             res.set_header("Cache-Control", "no-store");
-            res.set_content("{\"name\":\"brikfall hall of fame\",\"version\":" +
-                                Json(VersionLine()) +
-                                ",\"watch\":" + (playDir_.empty() ? "false" : "true") + "}",
-                            "application/json");
+            res.set_content(
+                "{\"name\":\"brikfall hall of fame\",\"version\":" + Json(VersionLine()) +
+                    ",\"watch\":" + (playDir_.empty() ? "false" : "true") + "}",
+                "application/json");
         });
         ServePlay(svr, playDir_);
 

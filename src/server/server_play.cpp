@@ -27,8 +27,8 @@ bool HoldsPage(const fs::path& dir) {
 bool PlainSegment(const std::string& s) {
     if (s.empty() || s.size() > 100 || s[0] == '.') return false;
     for (const char c : s) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '-' || c == '_' || c == '.';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
         if (!ok) return false;
     }
     return true;
@@ -46,7 +46,8 @@ void NotHere(httplib::Response& res, const std::string& why) {
 std::string DefaultPlayDir(const std::string& self) {
     std::error_code ec;
     const fs::path bin = fs::path(self).parent_path();
-    for (const fs::path& dir : {bin / ".." / "share" / "brikfall" / "web", bin / ".." / "build-web"})
+    for (const fs::path& dir :
+         {bin / ".." / "share" / "brikfall" / "web", bin / ".." / "build-web"})
         if (HoldsPage(dir)) return fs::weakly_canonical(dir, ec).string();
     return "";
 }
@@ -71,9 +72,8 @@ std::string PlayContentType(const std::string& name) {
 }
 
 void ServePlay(httplib::Server& svr, const std::string& dir) {
-    svr.Get("/play", [](const httplib::Request&, httplib::Response& res) {
-        res.set_redirect("/play/");
-    });
+    svr.Get("/play",
+            [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
     svr.Get(R"(/play/(.*))", [dir](const httplib::Request& req, httplib::Response& res) {
         if (dir.empty())
             return NotHere(res, "The browser version of the game is not installed on this "
