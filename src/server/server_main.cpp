@@ -61,6 +61,19 @@ struct Wakeup {
     }
 };
 
+// A page sends its session after each game: each snapshot holds the one before and more, so
+// only the longest stays on the boards, each game once.
+void SupersedeSnapshots(server::Store& store, const server::Job& job) {
+    const std::string_view body = server::RecordingBody(job.recording);
+    const std::string start(body.substr(0, std::min<std::size_t>(body.size(), 1024)));
+    for (const auto& [id, recording] : store.EarlierRuns(job.name, job.id, start)) {
+        const std::string_view earlier = server::RecordingBody(recording);
+        if (body.substr(0, earlier.size()) == earlier && store.Supersede(id, job.id))
+            server::Log("kind=supersede run=" + std::to_string(id) +
+                        " by=" + std::to_string(job.id));
+    }
+}
+
 void WorkerLoop(const Config& config, server::Store& store, std::atomic<bool>& stop, Wakeup& wakeup,
                 int number) {
     while (!stop) {
@@ -86,6 +99,7 @@ void WorkerLoop(const Config& config, server::Store& store, std::atomic<bool>& s
         if (config.testHoldMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(config.testHoldMs));
         const bool kept = store.Finish(*job, v.verified, v.reason, v.games, server::Now());
+        if (kept && v.verified) SupersedeSnapshots(store, *job);
         const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now() - start)
                                 .count();

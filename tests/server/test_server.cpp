@@ -342,6 +342,61 @@ TEST_P(Server, HiddenAndDeletedRunsLeaveTheBoards) {
     EXPECT_NE(hall.SubmitAndWait(RecordedSession()).find("verified"), std::string::npos);
 }
 
+// A session of two games, with the page's snapshot after each: one.rec after the first game
+// (its record entered), two.rec after the second.
+struct Snapshots {
+    std::string one, two;
+};
+const Snapshots& SessionSnapshots() {
+    static const Snapshots snapshots = [] {
+        const std::string game = "idle\nkey 1\nidle\nkey 1\nidle\nkey Enter\nwait 20000\nkey Esc\n"
+                                 "idle\nkey Enter\nidle\n";
+        const std::string table = "key Enter\nidle\nkey 2\nidle\nkey Enter\nidle\n";
+        const std::string script = game + "type zed\n" + table + "mark one\n" + game +
+                                   "type amy\n" + table + "mark two\nkey Esc\nidle\n";
+        const std::string dir = MakeTempDir();
+        const HeadlessResult run =
+            RunHeadless(script, {"--record", dir + "/whole.rec", "--snapshots", dir});
+        if (run.status != 0) throw std::runtime_error("recording the session failed");
+        return Snapshots{ReadFile(dir + "/one.rec"), ReadFile(dir + "/two.rec")};
+    }();
+    return snapshots;
+}
+
+// The page sends its session after each game: a longer snapshot of the same session takes the
+// place of the one before, so each game is on the board once.
+TEST_P(Server, ALongerSnapshotOfASessionReplacesTheEarlierOne) {
+    Hall hall;
+    const Snapshots& s = SessionSnapshots();
+    ASSERT_EQ(s.two.compare(0, s.one.find("\nq ") + 1, s.one, 0, s.one.find("\nq ") + 1), 0)
+        << "the second snapshot does not begin with the first";
+    const std::string first = hall.SubmitAndWait(s.one);
+    ASSERT_NE(first.find("\"status\":\"verified\""), std::string::npos) << first;
+    EXPECT_EQ(Count(hall.Get("/api/v1" + kStandardBoard), "\"run\":1,"), 1);
+    // Another player's run of a session that began the same way (ended by a signal there) is
+    // theirs: it stays.
+    const std::string other = std::regex_replace(
+        std::regex_replace(s.one, std::regex("\nq ([0-9]+) 0\n"), "\nq $1 143\n"),
+        std::regex("\nend ([0-9]+) 0\n"), "\nend $1 143\n");
+    ASSERT_NE(hall.SubmitAndWait(other, "Other", std::string(32, 'o')).find("verified"),
+              std::string::npos);
+    const std::string second = hall.SubmitAndWait(s.two);
+    ASSERT_NE(second.find("\"status\":\"verified\""), std::string::npos) << second;
+    EXPECT_EQ(Count(second, "\"piece_set\""), 2) << second;
+    const std::string board = hall.Get("/api/v1" + kStandardBoard);
+    EXPECT_EQ(Count(board, "\"run\":1,"), 0) << board;
+    EXPECT_EQ(Count(board, "\"run\":2,"), 1) << board;
+    EXPECT_EQ(Count(board, "\"run\":3,"), 2) << board;
+    hall.Get("/api/v1/runs/1", 404);
+    hall.Get("/runs/1", 404);
+    EXPECT_EQ(Count(hall.Get("/api/v1/players/ZED"), "\"run\""), 2);
+    // The same snapshot again is the same run, still hidden; nothing comes back.
+    auto again = hall.Post(SubmissionBody("Zed", kKey, s.one));
+    ASSERT_TRUE(again);
+    const std::string after = hall.Get("/api/v1" + kStandardBoard);
+    EXPECT_EQ(Count(after, "\"run\""), 3) << after;
+}
+
 // The window program's client: nothing is sent without a hall in the settings; with one, the
 // last session goes under the install's key, kept in the player's folder, and comes back placed.
 TEST_P(Server, TheGameSendsItsLastSessionToTheHallItWasGiven) {
