@@ -381,7 +381,7 @@ async function main() {
   try {
     await storageChecks(url, menu);
     await phoneChecks(url, menu);
-    await hallChecks();
+    await hallChecks(url, menu);
   } finally {
     server.close();
   }
@@ -684,7 +684,7 @@ function nativeReplayFinal(recording) {
   }
 }
 
-async function hallChecks() {
+async function hallChecks(staticUrl, menu) {
   if (process.env.BRIKFALL_CHECKS && !/hall|replay|watch|submit/.test(process.env.BRIKFALL_CHECKS)) return;
   const hall = await startHall();
   const browser = await Browser.launch();
@@ -727,6 +727,40 @@ async function hallChecks() {
         expect(refusal && box && box.includes('only a recording on this site'), `${address}: ${box}`);
         expect(await browser.eval('Module.brik.frames') === 0, `${address}: the game started`);
       }
+    });
+
+    await check('a game played in the page served by a hall: offered, submitted, verified, placed', async () => {
+      await browser.open(`${hall.url}play/?nosw`);
+      expect(await browser.waitFor('Module.brikHall.known()', 10000), 'the page does not know its hall');
+      const left = await waitForScreen(browser, menu, kPointerStart, 40000);
+      expect(left === 0, `no menu (${left} pixels differ)`);
+      const offered = `getComputedStyle(document.getElementById('hallAsk')).display !== 'none' &&
+        getComputedStyle(document.getElementById('hallOffer')).display !== 'none'`;
+      expect(!await browser.eval(offered), 'offered before any game');
+      await startGame(browser);
+      await browser.send('Input.dispatchKeyEvent', { type: 'keyDown', code: 'ArrowDown', key: 'ArrowDown' });
+      await sleep(2500);
+      await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', code: 'ArrowDown', key: 'ArrowDown' });
+      expect(!await browser.eval(offered), 'offered during the game');
+      await browser.key('Escape', 'Escape');
+      expect(await browser.waitFor(offered, 10000), 'no offer after the game');
+      await browser.eval(`document.getElementById('hallName').value = 'Web Player';
+        document.getElementById('hallYes').click()`);
+      const verified = await browser.waitFor(`(Module.brikHall.lastRun() || {}).status === 'verified'`, 30000);
+      const shown = await browser.eval(`document.getElementById('hallStatus').textContent`);
+      expect(verified, `not verified: ${shown} ${JSON.stringify(await browser.eval('Module.brikHall.lastRun()'))}`);
+      expect(/^Run \d+ verified\. \d+ points \(standard pieces\): place \d+ on the standard board\.$/.test(shown), `the page says "${shown}"`);
+      const run = await browser.eval('Module.brikHall.lastRun()');
+      const json = JSON.parse((await request(`${hall.url}api/v1/runs/${run.id}`)).body);
+      expect(json.player === 'WEB PLAYER' && json.games.length === 1, `the run: ${JSON.stringify(json)}`);
+      const key = await browser.eval(`localStorage.getItem('brikfall.hallKey')`);
+      expect(/^[0-9a-f]{64}$/.test(key || ''), `the install's key: ${key}`);
+    });
+
+    await check('a page on a plain static host offers nothing and sends nothing', async () => {
+      await browser.open(`${staticUrl}?nosw`);
+      await sleep(1500);
+      expect(await browser.eval('Module.brikHall.known()') === false, 'the static page thinks it has a hall');
     });
   } finally {
     await browser.close();

@@ -4,6 +4,7 @@
 // page keeps drawing and handing over events. The page's glue (web/brikfall_page.js) queues
 // events and owns the canvas, the audio and the storage; this file decides what they mean.
 #include "frontend/web/web_host.h"
+#include "frontend/web/web_hall.h"
 #include "frontend/web/web_keys.h"
 #include "frontend/web/web_replay.h"
 #include "pc/host.h"
@@ -353,6 +354,7 @@ void PumpEvents() {
     std::array<char, 32> code{};
     std::array<char, 32> key{};
     webreplay::Poll();
+    webhall::Poll();
     TellHints();
     FeedPads();
     for (;;) {
