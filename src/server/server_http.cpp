@@ -1,6 +1,8 @@
 // The routes. Every page is plain HTML made here (escaped, readable without scripts); every page
 // has its JSON twin under /api/v1/.
 #include "server/server_http.h"
+#include "port/port_version.h"
+#include "server/server_play.h"
 
 #include <httplib.h>
 
@@ -116,10 +118,16 @@ class RateLimiter {
     std::map<std::string, Bucket> buckets_;
 };
 
+// "brikfall X.Y.Z", the first line of --version.
+std::string VersionLine() {
+    const std::string text = port::VersionText();
+    return text.substr(0, text.find('\n'));
+}
+
 class Site {
   public:
     Site(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets)
-        : store_(store), zoneSets_(std::move(zoneSets)),
+        : store_(store), zoneSets_(std::move(zoneSets)), playDir_(config.playDir),
           perAddress_(config.submitsPerMinute, config.submitBurst),
           perKey_(config.submitsPerMinute, config.submitBurst) {}
 
@@ -259,6 +267,16 @@ class Site {
             res.set_content(ok ? "ok\n" : "database unavailable\n", "text/plain");
         });
 
+        // How the browser version learns it is served by a hall (and may offer to submit).
+        svr.Get("/api/v1/hall", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Cache-Control", "no-store");
+            res.set_content(
+                "{\"name\":\"brikfall hall of fame\",\"version\":" + Json(VersionLine()) +
+                    ",\"watch\":" + (playDir_.empty() ? "false" : "true") + "}",
+                "application/json");
+        });
+        ServePlay(svr, playDir_);
+
         svr.Post("/api/v1/runs",
                  [this](const httplib::Request& req, httplib::Response& res) { Submit(req, res); });
 
@@ -277,10 +295,12 @@ class Site {
                             "\">" + Html(run->name) + "</a> at " + Iso(run->submitted) +
                             ". Status: <strong>" + Html(run->status) + "</strong>";
             if (run->status == "refused") b += ": " + Html(run->reason);
-            b += ".</p><p><a href=\"/runs/" + id +
-                 "/recording\">Download the recording</a> · "
-                 "<a href=\"/play/?replay=" +
-                 Html(UrlPart("/runs/" + id + "/recording")) + "\">Watch</a></p>";
+            b += ".</p><p><a href=\"/runs/" + id + "/recording\">Download the recording</a>";
+            // Watching needs the browser version, which this server may not have.
+            if (!playDir_.empty())
+                b += " · <a href=\"/play/?replay=" + Html(UrlPart("/runs/" + id + "/recording")) +
+                     "\">Watch</a>";
+            b += "</p>";
             if (run->status == "verified") {
                 std::vector<BoardEntry> entries;
                 int n = 0;
@@ -463,6 +483,7 @@ class Site {
   private:
     Store& store_;
     std::vector<ZoneSetName> zoneSets_;
+    std::string playDir_;
     RateLimiter perAddress_, perKey_;
 };
 

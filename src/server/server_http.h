@@ -20,8 +20,9 @@ struct Config {
     int port = 8080;
     std::string db = "hall.db";
     std::string dataDir;
-    std::string self; // this program, for the verifier children
-    int workers = 1;  // verifying threads of this process
+    std::string playDir; // the browser build served under /play/ ("": none, no Watch links)
+    std::string self;    // this program, for the verifier children
+    int workers = 1;     // verifying threads of this process
     std::int64_t leaseSeconds = 300;
     Limits limits;
     int submitsPerMinute = 6; // per address and per key

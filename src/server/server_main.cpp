@@ -3,6 +3,7 @@
 #include "pc/pc_folders.h"
 #include "port/port_folders.h"
 #include "server/server_http.h"
+#include "server/server_play.h"
 #include "server/server_verifier.h"
 #include "shell/main.h"
 
@@ -27,7 +28,7 @@ using server::Config;
 int Usage() {
     std::fputs(
         "usage: brikfall-server [serve] [--db FILE|postgresql://...] [--listen HOST:PORT]\n"
-        "                       [--workers N] [--data DIR] [--lease SECONDS]\n"
+        "                       [--workers N] [--data DIR] [--play DIR] [--lease SECONDS]\n"
         "                       [--cpu-seconds N] [--submits-per-minute N] [--submit-burst N]\n"
         "       brikfall-server worker [--db ...] [--data DIR] [--lease SECONDS]\n"
         "       brikfall-server hide RUN [--db ...]\n"
@@ -61,6 +62,19 @@ struct Wakeup {
     }
 };
 
+// A page sends its session after each game: each snapshot holds the one before and more, so
+// only the longest stays on the boards, each game once.
+void SupersedeSnapshots(server::Store& store, const server::Job& job) {
+    const std::string_view body = server::RecordingBody(job.recording);
+    const std::string start(body.substr(0, std::min<std::size_t>(body.size(), 1024)));
+    for (const auto& [id, recording] : store.EarlierRuns(job.name, job.id, start)) {
+        const std::string_view earlier = server::RecordingBody(recording);
+        if (body.substr(0, earlier.size()) == earlier && store.Supersede(id, job.id))
+            server::Log("kind=supersede run=" + std::to_string(id) +
+                        " by=" + std::to_string(job.id));
+    }
+}
+
 void WorkerLoop(const Config& config, server::Store& store, std::atomic<bool>& stop, Wakeup& wakeup,
                 int number) {
     while (!stop) {
@@ -92,6 +106,7 @@ void WorkerLoop(const Config& config, server::Store& store, std::atomic<bool>& s
                             [&](const server::Game& g) { return g.zoneHash == z.hash; }))
                 sets.push_back(std::move(z));
         const bool kept = store.Finish(*job, v.verified, v.reason, v.games, sets, server::Now());
+        if (kept && v.verified) SupersedeSnapshots(store, *job);
         const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now() - start)
                                 .count();
@@ -146,6 +161,7 @@ int main(int argc, char* argv[]) {
             return Usage();
         }
     }
+    bool playGiven = false;
     for (; i < argc; ++i) {
         const std::string opt = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -155,6 +171,9 @@ int main(int argc, char* argv[]) {
             config.db = value;
         } else if (opt == "--data") {
             config.dataDir = value;
+        } else if (opt == "--play") {
+            config.playDir = value;
+            playGiven = true;
         } else if (opt == "--listen") {
             const std::string v = value;
             const std::size_t colon = v.rfind(':');
@@ -207,6 +226,16 @@ int main(int argc, char* argv[]) {
     config.dataDir = std::filesystem::absolute(config.dataDir, ec).string();
     config.self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
     if (ec) config.self = argv[0];
+    // The browser version, for watching runs: given, or found beside the program.
+    if (!playGiven) config.playDir = server::DefaultPlayDir(config.self);
+    if (!config.playDir.empty()) {
+        if (!std::filesystem::is_regular_file(config.playDir + "/index.html", ec)) {
+            std::fprintf(stderr, "brikfall-server: no browser version (index.html) in %s\n",
+                         config.playDir.c_str());
+            return 1;
+        }
+        config.playDir = std::filesystem::canonical(config.playDir, ec).string();
+    }
     // The verifier program beside this one starts faster; without it, this program verifies.
     const std::filesystem::path verifier =
         std::filesystem::path(config.self).parent_path() / "brikfall-verify";

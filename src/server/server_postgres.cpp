@@ -420,6 +420,25 @@ class PostgresStore final : public Store {
         return out;
     }
 
+    std::vector<std::pair<std::int64_t, std::string>>
+    EarlierRuns(const std::string& name, std::int64_t before, const std::string& start) override {
+        Lease c(*this);
+        Result r = c->Query("SELECT id, recording FROM runs WHERE name = $1 AND id < $2 AND "
+                            "status = 'verified' AND NOT hidden AND left(recording, $3) = $4 "
+                            "ORDER BY id",
+                            {name, S(before), S(static_cast<std::int64_t>(start.size())), start});
+        std::vector<std::pair<std::int64_t, std::string>> out;
+        for (int i = 0; i < r.Rows(); ++i) out.emplace_back(std::stoll(r.Text(i, 0)), r.Text(i, 1));
+        return out;
+    }
+
+    bool Supersede(std::int64_t id, std::int64_t by) override {
+        Lease c(*this);
+        return c->Query("UPDATE runs SET hidden = TRUE, reason = $1 WHERE id = $2 AND NOT hidden",
+                        {"superseded by run " + std::to_string(by), S(id)})
+                   .Affected() == 1;
+    }
+
     bool Hide(std::int64_t id) override {
         Lease c(*this);
         return c->Query("UPDATE runs SET hidden = TRUE WHERE id = $1", {S(id)}).Affected() == 1;

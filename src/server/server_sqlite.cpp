@@ -428,6 +428,28 @@ class SqliteStore final : public Store {
         return out;
     }
 
+    std::vector<std::pair<std::int64_t, std::string>>
+    EarlierRuns(const std::string& name, std::int64_t before, const std::string& start) override {
+        Reading reading(readers_, db_, mutex_);
+        Statement s(reading.Db(), "SELECT id, recording FROM runs WHERE name = ? AND id < ? AND "
+                                  "status = 'verified' AND hidden = 0 AND "
+                                  "substr(recording, 1, ?) = ? ORDER BY id");
+        s.Bind(1, name)
+            .Bind(2, before)
+            .Bind(3, static_cast<std::int64_t>(start.size()))
+            .Bind(4, start);
+        std::vector<std::pair<std::int64_t, std::string>> out;
+        while (s.Step()) out.emplace_back(s.Int(0), s.Text(1));
+        return out;
+    }
+
+    bool Supersede(std::int64_t id, std::int64_t by) override {
+        std::lock_guard lock(mutex_);
+        Statement s(db_, "UPDATE runs SET hidden = 1, reason = ? WHERE id = ? AND hidden = 0");
+        s.Bind(1, "superseded by run " + std::to_string(by)).Bind(2, id).Done();
+        return sqlite3_changes(db_) == 1;
+    }
+
     bool Hide(std::int64_t id) override {
         std::lock_guard lock(mutex_);
         Statement s(db_, "UPDATE runs SET hidden = 1 WHERE id = ?");

@@ -41,6 +41,19 @@ bool NormaliseName(std::string_view name, std::string& out) {
     return true;
 }
 
+std::string_view RecordingBody(std::string_view recording) {
+    std::size_t at = 0;
+    while (at < recording.size()) {
+        const std::string_view rest = recording.substr(at);
+        if (rest.substr(0, 2) == "q " || rest.substr(0, 4) == "end ")
+            return recording.substr(0, at);
+        const std::size_t eol = recording.find('\n', at);
+        if (eol == std::string_view::npos) break;
+        at = eol + 1;
+    }
+    return recording;
+}
+
 std::string KeyHash(std::string_view key) {
     return Sha256Hex(std::string("brikfall-key ") + std::string(key));
 }

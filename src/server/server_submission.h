@@ -30,6 +30,9 @@ struct Submission {
 bool ParseSubmission(std::string_view body, Submission& out, std::string& error);
 // A display name by the game's rules, upper-cased into out; false when it breaks them.
 bool NormaliseName(std::string_view name, std::string& out);
+// The recording without its trailer (from its outside end or end record on): the snapshots a
+// page sends of one session as it goes on each begin with the body of the one before.
+std::string_view RecordingBody(std::string_view recording);
 // The hash kept of a key.
 std::string KeyHash(std::string_view key);
 

@@ -75,8 +75,19 @@ int Count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// A stand-in for the browser build: the page and a file of each kind the server names.
+std::string PlayFolder() {
+    const std::string dir = MakeTempDir();
+    WriteFile(dir + "/index.html", "<!doctype html><title>the game</title>");
+    WriteFile(dir + "/index.wasm", std::string("\0asm\1\0\0\0", 8));
+    WriteFile(dir + "/index.js", "'use strict';");
+    std::filesystem::create_directory(dir + "/icons");
+    WriteFile(dir + "/icons/brikfall-16.png", "png");
+    return dir;
+}
+
 TEST_P(Server, RecordedGameIsVerifiedAndShownOnItsBoards) {
-    Hall hall;
+    Hall hall({"--play", PlayFolder()});
     auto res = hall.Post(SubmissionBody("Zed", kKey, RecordedSession()));
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 202);
@@ -331,6 +342,61 @@ TEST_P(Server, HiddenAndDeletedRunsLeaveTheBoards) {
     EXPECT_NE(hall.SubmitAndWait(RecordedSession()).find("verified"), std::string::npos);
 }
 
+// A session of two games, with the page's snapshot after each: one.rec after the first game
+// (its record entered), two.rec after the second.
+struct Snapshots {
+    std::string one, two;
+};
+const Snapshots& SessionSnapshots() {
+    static const Snapshots snapshots = [] {
+        const std::string game = "idle\nkey 1\nidle\nkey 1\nidle\nkey Enter\nwait 20000\nkey Esc\n"
+                                 "idle\nkey Enter\nidle\n";
+        const std::string table = "key Enter\nidle\nkey 2\nidle\nkey Enter\nidle\n";
+        const std::string script = game + "type zed\n" + table + "mark one\n" + game +
+                                   "type amy\n" + table + "mark two\nkey Esc\nidle\n";
+        const std::string dir = MakeTempDir();
+        const HeadlessResult run =
+            RunHeadless(script, {"--record", dir + "/whole.rec", "--snapshots", dir});
+        if (run.status != 0) throw std::runtime_error("recording the session failed");
+        return Snapshots{ReadFile(dir + "/one.rec"), ReadFile(dir + "/two.rec")};
+    }();
+    return snapshots;
+}
+
+// The page sends its session after each game: a longer snapshot of the same session takes the
+// place of the one before, so each game is on the board once.
+TEST_P(Server, ALongerSnapshotOfASessionReplacesTheEarlierOne) {
+    Hall hall;
+    const Snapshots& s = SessionSnapshots();
+    ASSERT_EQ(s.two.compare(0, s.one.find("\nq ") + 1, s.one, 0, s.one.find("\nq ") + 1), 0)
+        << "the second snapshot does not begin with the first";
+    const std::string first = hall.SubmitAndWait(s.one);
+    ASSERT_NE(first.find("\"status\":\"verified\""), std::string::npos) << first;
+    EXPECT_EQ(Count(hall.Get("/api/v1" + kStandardBoard), "\"run\":1,"), 1);
+    // Another player's run of a session that began the same way (ended by a signal there) is
+    // theirs: it stays.
+    const std::string other = std::regex_replace(
+        std::regex_replace(s.one, std::regex("\nq ([0-9]+) 0\n"), "\nq $1 143\n"),
+        std::regex("\nend ([0-9]+) 0\n"), "\nend $1 143\n");
+    ASSERT_NE(hall.SubmitAndWait(other, "Other", std::string(32, 'o')).find("verified"),
+              std::string::npos);
+    const std::string second = hall.SubmitAndWait(s.two);
+    ASSERT_NE(second.find("\"status\":\"verified\""), std::string::npos) << second;
+    EXPECT_EQ(Count(second, "\"piece_set\""), 2) << second;
+    const std::string board = hall.Get("/api/v1" + kStandardBoard);
+    EXPECT_EQ(Count(board, "\"run\":1,"), 0) << board;
+    EXPECT_EQ(Count(board, "\"run\":2,"), 1) << board;
+    EXPECT_EQ(Count(board, "\"run\":3,"), 2) << board;
+    hall.Get("/api/v1/runs/1", 404);
+    hall.Get("/runs/1", 404);
+    EXPECT_EQ(Count(hall.Get("/api/v1/players/ZED"), "\"run\""), 2);
+    // The same snapshot again is the same run, still hidden; nothing comes back.
+    auto again = hall.Post(SubmissionBody("Zed", kKey, s.one));
+    ASSERT_TRUE(again);
+    const std::string after = hall.Get("/api/v1" + kStandardBoard);
+    EXPECT_EQ(Count(after, "\"run\""), 3) << after;
+}
+
 // The window program's client: nothing is sent without a hall in the settings; with one, the
 // last session goes under the install's key, kept in the player's folder, and comes back placed.
 TEST_P(Server, TheGameSendsItsLastSessionToTheHallItWasGiven) {
@@ -383,3 +449,54 @@ INSTANTIATE_TEST_SUITE_P(Stores, Server, testing::Values("sqlite", "postgresql")
                          });
 
 } // namespace
+
+// The browser version under /play/: the page's files with their types, nothing outside the
+// folder, no listing; without one, a readable 404 and no Watch link.
+TEST(ServerPlay, ServesTheBrowserVersionAndNothingElse) {
+    const std::string play = PlayFolder();
+    const std::string outside = MakeTempDir();
+    WriteFile(outside + "/secret.txt", "secret");
+    std::filesystem::create_symlink(outside + "/secret.txt", play + "/link.txt");
+    Hall hall({"--play", play});
+    struct Case {
+        std::string path;
+        int status;
+        std::string type; // of a 200 answer
+    };
+    for (const Case& c : std::vector<Case>{
+             {"/play/", 200, "text/html; charset=utf-8"},
+             {"/play/?replay=%2Fruns%2F1%2Frecording", 200, "text/html; charset=utf-8"},
+             {"/play/index.wasm", 200, "application/wasm"},
+             {"/play/index.js", 200, "text/javascript; charset=utf-8"},
+             {"/play/icons/brikfall-16.png", 200, "image/png"},
+             {"/play/icons/", 404, ""},
+             {"/play/icons", 404, ""},
+             {"/play/missing.js", 404, ""},
+             {"/play/../hall.db", 404, ""},
+             {"/play/%2e%2e/hall.db", 404, ""},
+             {"/play/icons/..%2F..%2Fhall.db", 404, ""},
+             {"/play/.hidden", 404, ""},
+             {"/play/link.txt", 404, ""},
+         }) {
+        auto res = hall.client->Get(c.path.c_str());
+        ASSERT_TRUE(res) << c.path;
+        EXPECT_EQ(res->status, c.status) << c.path;
+        if (c.status == 200) {
+            EXPECT_EQ(res->get_header_value("Content-Type"), c.type) << c.path;
+        }
+        EXPECT_EQ(res->body.find("secret"), std::string::npos) << c.path;
+    }
+    EXPECT_EQ(hall.Get("/play/index.wasm"), std::string("\0asm\1\0\0\0", 8));
+    const std::string about = hall.Get("/api/v1/hall");
+    EXPECT_NE(about.find("\"version\":\"brikfall "), std::string::npos) << about;
+    EXPECT_NE(about.find("\"watch\":true"), std::string::npos) << about;
+
+    Hall bare({"--play", ""});
+    const std::string none = bare.Get("/play/", 404);
+    EXPECT_NE(none.find("not installed on this server"), std::string::npos) << none;
+    EXPECT_NE(bare.Get("/api/v1/hall").find("\"watch\":false"), std::string::npos);
+    ASSERT_NE(bare.SubmitAndWait(RecordedSession()).find("verified"), std::string::npos);
+    const std::string page = bare.Get("/runs/1");
+    EXPECT_EQ(page.find("Watch"), std::string::npos) << page;
+    EXPECT_NE(page.find("href=\"/runs/1/recording\""), std::string::npos) << page;
+}

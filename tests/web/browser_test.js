@@ -403,6 +403,7 @@ async function main() {
     await phoneChecks(url, menu);
     await phoneKeysAndDesigner(url, menu);
     await appChecks(url);
+    await hallChecks(url, menu);
   } finally {
     server.close();
   }
@@ -914,3 +915,147 @@ async function appChecks(url) {
 }
 
 main().catch((e) => { console.error(e); console.log('0 passed, 1 failed'); process.exit(1); });
+
+// ---- The hall of fame: the page served by brikfall-server ------------------------------------
+
+// brikfall-server on a free port with a fresh SQLite file, serving the browser build under
+// /play/; resolves { url, stop }.
+function startHall(extra = []) {
+  const { spawn } = require('child_process');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-hall-'));
+  const program = path.join(path.dirname(nativeRunner), 'brikfall-server');
+  const child = spawn(program, ['--listen', '127.0.0.1:0', '--db', path.join(dir, 'hall.db'),
+    '--data', dataDir, '--play', site, ...extra], { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  child.stderr.on('data', (d) => { log += d; });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error('the server did not start: ' + log)), 20000);
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = /listening on (http:\/\/[^\s]+)/.exec(out);
+      if (!m) return;
+      clearTimeout(timer);
+      resolve({
+        url: m[1],
+        log: () => log,
+        stop: () => new Promise((r) => {
+          child.on('exit', () => { fs.rmSync(dir, { recursive: true, force: true }); r(); });
+          child.kill('SIGTERM');
+        }),
+      });
+    });
+    child.on('exit', (code) => reject(new Error(`the server ended (${code}): ${log}`)));
+  });
+}
+
+// An HTTP request to the hall: { status, body }.
+function request(url, method = 'GET', body = null) {
+  const http = require('http');
+  return new Promise((resolve, reject) => {
+    const req = http.request(url, { method, headers: body ? { 'Content-Type': 'text/plain' } : {} }, (res) => {
+      let text = '';
+      res.setEncoding('latin1');
+      res.on('data', (c) => { text += c; });
+      res.on('end', () => resolve({ status: res.statusCode, body: text }));
+    });
+    req.on('error', reject);
+    if (body) req.write(body, 'latin1');
+    req.end();
+  });
+}
+
+// The final screen of the native runner's replay of a recording (final.png).
+function nativeReplayFinal(recording) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-final-'));
+  try {
+    execFileSync(nativeRunner, ['--replay', recording, '--shots', dir], { cwd: dataDir, stdio: 'ignore' });
+    return readRgbPng(path.join(dir, 'final.png')).rgb;
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+async function hallChecks(staticUrl, menu) {
+  if (process.env.BRIKFALL_CHECKS && !/hall|replay|watch|submit/.test(process.env.BRIKFALL_CHECKS)) return;
+  const hall = await startHall();
+  const browser = await Browser.launch();
+  try {
+    const recording = path.join(scriptsDir, '..', 'replays', 'window_game.rec');
+    const sent = await request(hall.url + 'api/v1/runs', 'POST',
+      'brikfall-submission 1\nname Watcher\nkey ' + 'w'.repeat(32) + '\n' + fs.readFileSync(recording, 'latin1'));
+    const id = (/"id":(\d+)/.exec(sent.body) || [])[1];
+
+    await check('a run watched in the page: pause holds it, x8 runs it to the headless replay\'s final screen', async () => {
+      expect(sent.status === 202 && id, `the run was not taken: ${sent.status} ${sent.body}`);
+      await browser.open(`${hall.url}play/?replay=/runs/${id}/recording&nosw`);
+      await browser.waitFor('Module.brikReplay.state().playedMs > 1500', 20000);
+      await browser.eval(`document.getElementById('replayPause').click()`);
+      await sleep(300);
+      const held = await browser.eval('Module.brikReplay.state().playedMs');
+      await sleep(1200);
+      const still = await browser.eval('Module.brikReplay.state().playedMs');
+      expect(still === held, `the paused replay went on from ${held} to ${still} ms`);
+      await browser.eval(`document.getElementById('replayPause').click()`);
+      await browser.eval(`document.getElementById('replaySpeed').click()`);
+      const t0 = Date.now();
+      const done = await browser.waitFor('Module.brikReplay.state().verdict !== null', 30000);
+      const state = await browser.eval('Module.brikReplay.state()');
+      expect(done && state.verdict === 'replay matched', `the replay ended with ${JSON.stringify(state)}`);
+      // 28 s of play, at least 25 of them after the pause: eight times faster, well under 10 s.
+      expect(Date.now() - t0 < 10000, `x8 took ${Date.now() - t0} ms`);
+      const shown = await browser.eval(`document.getElementById('replayStatus').textContent`);
+      expect(shown === 'replay matched', `the page says "${shown}"`);
+      const n = differences(await browser.canvas(), nativeReplayFinal(recording));
+      expect(n === 0, `the final screen differs from the headless replay's in ${n} pixels`);
+    });
+
+    await check('a replay address of another site is refused with a message', async () => {
+      for (const address of ['http://example.com/x.rec', '//example.com/x.rec', 'javascript:alert(1)']) {
+        await browser.open(`${hall.url}play/?nosw&replay=${encodeURIComponent(address)}`);
+        const refusal = await browser.waitFor('Module.brikReplay.state().refusal', 5000);
+        const box = await browser.eval(`getComputedStyle(document.getElementById('failed')).display !== 'none' &&
+          document.getElementById('failed').textContent`);
+        expect(refusal && box && box.includes('only a recording on this site'), `${address}: ${box}`);
+        expect(await browser.eval('Module.brik.frames') === 0, `${address}: the game started`);
+      }
+    });
+
+    await check('a game played in the page served by a hall: offered, submitted, verified, placed', async () => {
+      await browser.open(`${hall.url}play/?nosw`);
+      expect(await browser.waitFor('Module.brikHall.known()', 10000), 'the page does not know its hall');
+      const left = await waitForScreen(browser, menu, kPointerStart, 40000);
+      expect(left === 0, `no menu (${left} pixels differ)`);
+      const offered = `getComputedStyle(document.getElementById('hallAsk')).display !== 'none' &&
+        getComputedStyle(document.getElementById('hallOffer')).display !== 'none'`;
+      expect(!await browser.eval(offered), 'offered before any game');
+      await startGame(browser);
+      await browser.send('Input.dispatchKeyEvent', { type: 'keyDown', code: 'ArrowDown', key: 'ArrowDown' });
+      await sleep(2500);
+      await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', code: 'ArrowDown', key: 'ArrowDown' });
+      expect(!await browser.eval(offered), 'offered during the game');
+      await browser.key('Escape', 'Escape');
+      expect(await browser.waitFor(offered, 10000), 'no offer after the game');
+      await browser.eval(`document.getElementById('hallName').value = 'Web Player';
+        document.getElementById('hallYes').click()`);
+      const verified = await browser.waitFor(`(Module.brikHall.lastRun() || {}).status === 'verified'`, 30000);
+      const shown = await browser.eval(`document.getElementById('hallStatus').textContent`);
+      expect(verified, `not verified: ${shown} ${JSON.stringify(await browser.eval('Module.brikHall.lastRun()'))}`);
+      expect(/^Run \d+ verified\. \d+ points \(standard pieces\): place \d+ on the standard board\.$/.test(shown), `the page says "${shown}"`);
+      const run = await browser.eval('Module.brikHall.lastRun()');
+      const json = JSON.parse((await request(`${hall.url}api/v1/runs/${run.id}`)).body);
+      expect(json.player === 'WEB PLAYER' && json.games.length === 1, `the run: ${JSON.stringify(json)}`);
+      const key = await browser.eval(`localStorage.getItem('brikfall.hallKey')`);
+      expect(/^[0-9a-f]{64}$/.test(key || ''), `the install's key: ${key}`);
+    });
+
+    await check('a page on a plain static host offers nothing and sends nothing', async () => {
+      await browser.open(`${staticUrl}?nosw`);
+      await sleep(1500);
+      expect(await browser.eval('Module.brikHall.known()') === false, 'the static page thinks it has a hall');
+    });
+  } finally {
+    await browser.close();
+    await hall.stop();
+  }
+}

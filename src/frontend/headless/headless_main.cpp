@@ -19,7 +19,7 @@ namespace {
 int Usage() {
     std::fputs("usage: brikfall-headless [--script FILE] [--shots DIR] [--sound-log FILE] "
                "[--no-mouse] [--epoch SECONDS] [--max-ms N] [--where] [--record FILE] "
-               "[--replay FILE] [-- ARG]\n",
+               "[--replay FILE] [--snapshots DIR] [-- ARG]\n",
                stderr);
     return 2;
 }
@@ -85,7 +85,7 @@ int Replay(const std::string& path, const headless::Options& options, const std:
 int main(int argc, char* argv[]) {
     headless::Options options;
     options.stopAtScriptEnd = true;
-    std::string scriptPath, soundLog, argument, recordPath, replayPath;
+    std::string scriptPath, soundLog, argument, recordPath, replayPath, snapshotsDir;
     std::vector<std::uint64_t> poke;
     bool shots = false;
     bool where = false;
@@ -118,6 +118,8 @@ int main(int argc, char* argv[]) {
             shots = true;
         } else if (opt == "--record" && hasValue) {
             recordPath = argv[++i];
+        } else if (opt == "--snapshots" && hasValue) {
+            snapshotsDir = argv[++i];
         } else if (opt == "--replay" && hasValue) {
             replayPath = argv[++i];
         } else if (opt == "--test-poke-vga" && i + 3 < argc) {
@@ -160,6 +162,20 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "brikfall-headless: %s: %s\n", scriptPath.c_str(), error.c_str());
             return 2;
         }
+    }
+    if (!snapshotsDir.empty()) {
+        if (recordPath.empty()) return Usage();
+        // At each `mark NAME`: NAME.rec, the session recorded so far as if ended from outside
+        // there (what the browser page sends to a hall after a game).
+        options.onMark = [recordPath, snapshotsDir](const std::string& name) {
+            const std::string tail = replay::TrailerIfEndedNow(0);
+            std::ifstream in(recordPath, std::ios::binary);
+            std::ofstream out(snapshotsDir + "/" + name + ".rec", std::ios::binary);
+            out << in.rdbuf() << tail;
+            if (!out)
+                std::fprintf(stderr, "brikfall-headless: cannot write the snapshot %s\n",
+                             name.c_str());
+        };
     }
     headless::Configure(options);
     if (!recordPath.empty()) {

@@ -4,7 +4,9 @@
 // page keeps drawing and handing over events. The page's glue (web/brikfall_page.js) queues
 // events and owns the canvas, the audio and the storage; this file decides what they mean.
 #include "frontend/web/web_host.h"
+#include "frontend/web/web_hall.h"
 #include "frontend/web/web_keys.h"
+#include "frontend/web/web_replay.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 #include "pc/pc_file_replace.h"
@@ -347,7 +349,7 @@ void Finish(int status) {
 namespace host {
 
 std::uint64_t NowUs() {
-    return static_cast<std::uint64_t>(web_clock_ms() * 1000.0);
+    return webreplay::MachineUs(static_cast<std::uint64_t>(web_clock_ms() * 1000.0));
 }
 
 std::uint64_t CalendarUs() {
@@ -358,13 +360,15 @@ void SleepUntil(std::uint64_t deadlineUs, machine::WaitKind) {
     const std::uint64_t now = NowUs();
     if (deadlineUs <= now) return;
     // The page's events end the sleep early (the glue wakes it).
-    web_sleep(std::min(kLongestSleepMs, static_cast<double>(deadlineUs - now) / 1000.0));
+    web_sleep(std::min(kLongestSleepMs, webreplay::PageMsFor(deadlineUs - now)));
 }
 
 void PumpEvents() {
     std::array<double, 8> n{};
     std::array<char, 32> code{};
     std::array<char, 32> key{};
+    webreplay::Poll();
+    webhall::Poll();
     TellHints();
     FeedPads();
     for (;;) {
@@ -427,6 +431,7 @@ void Present(const std::array<std::uint8_t, kScreenBytes>& vga,
 void GraphicsModeEntered() {}
 
 void SpeakerChanged(std::uint64_t atUs, std::uint16_t hertz) {
+    if (!webreplay::Audible()) hertz = 0;
     web_speaker(static_cast<double>(atUs) / 1000.0, hertz);
 }
 

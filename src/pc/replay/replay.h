@@ -106,6 +106,11 @@ bool StartRecording(const std::vector<std::string>& paths, const std::vector<std
 // Whether the last recording ended with its trailer and every file of it was written and closed
 // without an error (a recording cut by a crash or a full disk is not whole).
 bool RecordingWhole();
+// While recording: the lines that would end the recording if the session were ended from outside
+// now with status (its q and end records and the trailer), the recording files flushed first.
+// The recording itself goes on untouched: the files so far plus these lines are a whole
+// recording of the session up to this step. Empty when not recording.
+std::string TrailerIfEndedNow(int status);
 
 // ---- Playback -------------------------------------------------------------------------------
 

@@ -91,9 +91,12 @@ std::string RecordStepKey() {
     return key;
 }
 
-void RecordEnd(int status) {
+namespace {
+
+// The end records and the trailer, as the session stands now. The caller has turned recording
+// off: the trailer's own reads are not the session's.
+std::string Trailer(int status) {
     const Recorder& rec = gReplay.rec;
-    gReplay.mode = Mode::Off; // the trailer's own reads are not the session's
     std::string tail = "end " + std::to_string(gReplay.step) + " " + std::to_string(status & 255) +
                        "\nscreen " + Hash16(ScreenHash()) + "\n";
     for (const std::string& name : rec.written) {
@@ -117,8 +120,26 @@ void RecordEnd(int status) {
     }
     for (const auto& [pattern, h] : rec.lists)
         tail += "list " + Hex(pattern) + " " + Hash16(h) + "\n";
-    RecordWrite(tail);
+    return tail;
+}
+
+} // namespace
+
+void RecordEnd(int status) {
+    gReplay.mode = Mode::Off;
+    RecordWrite(Trailer(status));
     gReplay.rec.whole = CloseRecording();
+}
+
+std::string TrailerIfEndedNow(int status) {
+    if (gReplay.mode != Mode::Record) return "";
+    RecordFlush();
+    gReplay.mode = Mode::Off;
+    std::string tail =
+        "q " + std::to_string(gReplay.step) + " " + std::to_string(status & 255) + "\n";
+    tail += Trailer(status);
+    gReplay.mode = Mode::Record;
+    return tail;
 }
 
 bool RecordingWhole() {

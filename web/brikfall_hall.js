@@ -1,0 +1,188 @@
+// The hall of fame from the page: only when the page is served by a hall (brikfall-server
+// answers GET /api/v1/hall; a plain static host does not), after a game ends the page offers to
+// submit it. On yes the game hands over its session so far (web_hall.cpp), which goes to the
+// hall with a display name and this browser's own secret key; the page shows the run's address
+// and, once the hall has replayed it, each game's place. Nothing is offered or sent otherwise.
+'use strict';
+
+Module.brikHall = (function () {
+  const kMaxName = 19;
+  const kPollMs = 1000, kPollLimitMs = 180000;
+  let known = false;     // the page is served by a hall
+  let ended = 0;         // games ended in the session
+  let handled = 0;       // games the player already answered the offer for
+  let recordName = '';
+  let quiet = false;     // the game is at rest: no game, no typing
+  let want = false;      // the game should hand over the session at its next look
+  let sending = false;
+  let lastRun = null;
+
+  function stored(key) { try { return localStorage.getItem(key); } catch (e) { return null; } }
+  function store(key, value) { try { localStorage.setItem(key, value); } catch (e) { /* blocked */ } }
+
+  // The install's secret key, made once: the first run under a name claims the name for it.
+  let sessionKey = null;
+  function installKey() {
+    let key = stored('brikfall.hallKey');
+    if (key && /^[0-9a-f]{64}$/.test(key)) return key;
+    if (sessionKey) return sessionKey;
+    const bytes = new Uint8Array(32);
+    crypto.getRandomValues(bytes);
+    key = Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+    store('brikfall.hallKey', key);
+    sessionKey = key; // kept for this visit even where the browser keeps nothing
+    return key;
+  }
+
+  // The game's rules for a name in its table: 1 to 19 printable characters, upper case.
+  function normalName(text) {
+    const name = String(text || '').trim().toUpperCase();
+    if (name.length === 0 || name.length > kMaxName || !/^[\x20-\x7e]+$/.test(name)) return null;
+    return name;
+  }
+
+  // ---- The offer and the report: the page's own box above the bar ---------------------------
+  const box = document.createElement('div');
+  box.id = 'hallOffer';
+  box.setAttribute('role', 'dialog');
+  box.setAttribute('aria-label', 'Submit this game to the hall of fame');
+  box.style.cssText = 'display:none;position:absolute;left:0;right:0;bottom:40px;padding:8px 10px;' +
+    'background:#123;color:#dff;font-size:15px;z-index:5;border-top:1px solid #457;';
+  box.innerHTML = '<div id="hallAsk"><span>Submit this game to the hall of fame?</span> ' +
+    '<label>Name <input id="hallName" maxlength="19" size="14" autocomplete="nickname" spellcheck="false"></label> ' +
+    '<button id="hallYes">Submit</button> <button id="hallNo">Not now</button></div>' +
+    '<div id="hallStatus" role="status"></div>';
+  document.body.appendChild(box);
+  // Keys typed here are the box's, not the game's.
+  for (const type of ['keydown', 'keyup']) box.addEventListener(type, (e) => e.stopPropagation());
+  const ask = box.querySelector('#hallAsk');
+  const nameField = box.querySelector('#hallName');
+  const statusLine = box.querySelector('#hallStatus');
+  function say(html) {
+    statusLine.innerHTML = html;
+    box.style.display = 'block';
+  }
+  function escape(text) {
+    return String(text).replace(/[&<>"']/g, (c) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', '\'': '&#39;' }[c]));
+  }
+  function offerDue() { return known && !sending && ended > handled && quiet; }
+  function showOffer() {
+    const due = offerDue();
+    ask.style.display = due ? 'block' : 'none';
+    if (due && document.activeElement !== nameField)
+      nameField.value = recordName || stored('brikfall.hallName') || '';
+    if (due) box.style.display = 'block';
+    else if (!statusLine.innerHTML) box.style.display = 'none';
+  }
+  box.querySelector('#hallNo').addEventListener('click', () => {
+    handled = ended;
+    statusLine.innerHTML = '';
+    showOffer();
+  });
+  box.querySelector('#hallYes').addEventListener('click', () => {
+    const name = normalName(nameField.value);
+    if (!name) {
+      say('A name is 1 to 19 letters, digits or signs.');
+      return;
+    }
+    store('brikfall.hallName', name);
+    handled = ended;
+    sending = true;
+    pendingName = name;
+    want = true; // the game hands over its session at its next look (snapshot below)
+    showOffer();
+    say('Sending…');
+  });
+  let pendingName = '';
+
+  async function send(bytes) {
+    const head = new TextEncoder().encode('brikfall-submission 1\nname ' + pendingName + '\nkey ' + installKey() + '\n');
+    const body = new Uint8Array(head.length + bytes.length);
+    body.set(head, 0);
+    body.set(bytes, head.length);
+    const res = await fetch('/api/v1/runs', { method: 'POST', body, headers: { 'Content-Type': 'text/plain' }, credentials: 'same-origin' });
+    let answer = {};
+    try { answer = await res.json(); } catch (e) { /* not JSON */ }
+    if (res.status === 429) throw new Error('the hall takes no more games from here for a minute; try again later');
+    if (res.status !== 202 && res.status !== 200) throw new Error(answer.error || 'the hall answered ' + res.status);
+    const id = Number(answer.id);
+    if (!Number.isInteger(id) || id <= 0) throw new Error('the hall gave no run number');
+    lastRun = { id, status: 'queued', places: [] };
+    const page = '/runs/' + id;
+    say('Sent as run ' + id + ': <a href="' + page + '" target="_blank" rel="noopener">' + escape(window.location.origin + page) +
+      '</a>. The hall is replaying it…');
+    const start = Date.now();
+    while (Date.now() - start < kPollLimitMs) {
+      await new Promise((r) => setTimeout(r, kPollMs));
+      let run;
+      try { run = await (await fetch('/api/v1/runs/' + id, { cache: 'no-store' })).json(); } catch (e) { continue; }
+      if (run.status === 'refused') {
+        lastRun.status = 'refused';
+        say('Run <a href="' + page + '" target="_blank" rel="noopener">' + id + '</a> was refused: ' + escape(run.reason || 'no reason given') + '.');
+        return;
+      }
+      if (run.status !== 'verified') continue;
+      const lines = [];
+      for (const game of run.games || []) {
+        const board = '/boards/' + encodeURIComponent(game.piece_set) + '/' + encodeURIComponent(game.zone_set);
+        let place = null;
+        try {
+          const entries = (await (await fetch('/api/v1' + board, { cache: 'no-store' })).json()).entries || [];
+          const at = entries.find((e) => e.run === id && e.result && e.result.score === game.score);
+          if (at) place = at.place;
+        } catch (e) { /* the place stays unknown */ }
+        lastRun.places.push(place);
+        lines.push(escape(game.score) + ' points (' + escape(game.piece_set) + ' pieces): ' +
+          (place ? 'place ' + place : 'not in the board\'s top entries') + ' on <a href="' + board +
+          '" target="_blank" rel="noopener">the ' + escape(game.zone_set_name || 'zone set') + ' board</a>');
+      }
+      say('Run <a href="' + page + '" target="_blank" rel="noopener">' + id + '</a> verified. ' + lines.join('; ') + '.');
+      lastRun.status = 'verified';
+      return;
+    }
+    say('Run <a href="' + page + '" target="_blank" rel="noopener">' + id + '</a> is still waiting for the hall; its page will show it.');
+  }
+
+  // Only a page served by a hall knows one; a static host answers no such address.
+  const watching = Module.brikReplay && Module.brikReplay.active;
+  if (!watching && /^https?:$/.test(window.location.protocol)) {
+    fetch('/api/v1/hall', { cache: 'no-store', credentials: 'same-origin' }).then((r) => r.ok ? r.json() : null).then((about) => {
+      if (!about || typeof about.name !== 'string' || !/hall of fame/.test(about.name)) return;
+      known = true;
+      const help = document.querySelector('#help ul');
+      if (help) {
+        const li = document.createElement('li');
+        li.textContent = 'This page is served by a hall of fame (' + window.location.host + '): after a game it ' +
+          'offers to send your session there, under a name you choose and this browser\'s own key. Nothing ' +
+          'is sent unless you say yes, and a copy of the game on another site sends nothing.';
+        help.appendChild(li);
+      }
+      showOffer();
+    }).catch(() => { /* no hall */ });
+  }
+
+  return {
+    known: () => known,
+    lastRun: () => lastRun,
+    state(endedGames, name, atRest) {
+      ended = endedGames;
+      recordName = name;
+      quiet = atRest;
+      showOffer();
+    },
+    wanted() {
+      if (!want) return 0;
+      want = false;
+      return 1;
+    },
+    snapshot(bytes, error) {
+      const done = () => { sending = false; showOffer(); };
+      if (!bytes) {
+        say('Not sent: ' + escape(error) + '.');
+        done();
+        return;
+      }
+      send(bytes).catch((e) => say('Not sent: ' + escape(e.message) + '.')).finally(done);
+    },
+  };
+})();
