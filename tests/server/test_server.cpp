@@ -379,8 +379,8 @@ std::string PlayInWindow(const std::string& hall, const std::string& submit,
                             BRIKFALL_WINDOW_HALL + " " + home + "/session.rec " + session + " " +
                             answer + " > out.txt 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 0);
-    return ReadFile(home + "/out.txt") + "\nkey file: " +
-           (std::filesystem::exists(home + "/player/hall.key") ? "made" : "none");
+    return ReadFile(home + "/out.txt") +
+           "\nkey file: " + (std::filesystem::exists(home + "/player/hall.key") ? "made" : "none");
 }
 
 // At the end of a session the window stays open and asks; Enter sends it, and the window shows
@@ -405,16 +405,31 @@ TEST(WindowHall, TheWindowAsksAtTheSessionsEndAndEnterSendsIt) {
     EXPECT_NE(hall.Get("/api/v1/runs/1").find("\"status\":\"verified\""), std::string::npos);
 }
 
-// Esc at the question sends nothing: no run, and not even the install's key is made.
-TEST(WindowHall, EscAtTheQuestionSendsNothing) {
+// Esc at the question, or closing the window then, sends nothing: no run, and not even the
+// install's key is made.
+TEST(WindowHall, NoAtTheQuestionSendsNothing) {
     gStore = "sqlite";
     Hall hall;
-    const std::string out = PlayInWindow(
-        "http://127.0.0.1:" + std::to_string(hall.server.Port()), "ask", "menu", "no");
-    EXPECT_NE(out.find("Send this session to the hall of fame"), std::string::npos) << out;
-    EXPECT_EQ(out.find("Sent"), std::string::npos) << out;
+    for (const char* answer : {"no", "close"}) {
+        const std::string out = PlayInWindow(
+            "http://127.0.0.1:" + std::to_string(hall.server.Port()), "ask", "menu", answer);
+        EXPECT_NE(out.find("Send this session to the hall of fame"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Sent"), std::string::npos) << answer << "\n" << out;
+        EXPECT_NE(out.find("key file: none"), std::string::npos) << answer << "\n" << out;
+        hall.Get("/api/v1/runs/1", 404);
+    }
+}
+
+// A session ended by closing the window is not asked about: the window goes, and the terminal
+// says how to send it.
+TEST(WindowHall, AWindowClosedToEndTheSessionIsNotKeptOpen) {
+    const std::string out = PlayInWindow("http://127.0.0.1:1", "ask", "closed", "none");
+    EXPECT_EQ(out.find("layer:"), std::string::npos) << out;
+    EXPECT_NE(out.find("To send this session to the hall of fame at http://127.0.0.1:1: brikfall "
+                       "--submit"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("key file: none"), std::string::npos) << out;
-    hall.Get("/api/v1/runs/1", 404);
 }
 
 // With submit = on nothing is asked; a hall that cannot be reached is said so plainly, with where

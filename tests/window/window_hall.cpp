@@ -2,10 +2,12 @@
 // end: SDL key events are pushed from a second thread at real-time intervals on SDL's dummy
 // drivers, and the answer once the question shows. Each menu the window's layer shows is printed
 // ("layer: TITLE | TEXT... | LINES..."), and what the sending prints follows in the terminal.
-// Usage: brikfall_window_hall RECORDING game|menu yes|no|wait
-//   game: a short game given up and its record entered; menu: Esc at the menu at once.
+// Usage: brikfall_window_hall RECORDING game|menu|closed yes|no|close|wait|none
+//   game: a short game given up and its record entered; menu: Esc at the menu at once; closed:
+//   the window closed at the menu.
 //   yes: Enter at the question, then a key once the verdict shows; no: Esc at the question;
-//   wait: no question is expected (submit = on), a key once the verdict shows.
+//   close: the window closed at the question;
+//   wait: no question is expected (submit = on), a key once the verdict shows; none: nothing.
 // The folders and settings come from the environment as for the window program (BRIKFALL_HOME,
 // BRIKFALL_DATA, XDG_CONFIG_HOME).
 #include "frontend/sdl/sdl_host.h"
@@ -37,12 +39,13 @@ struct Step {
 // Past the title and the menu's fade, start a standard game in zone 1, give up at once, enter a
 // name for the new record (the table starts empty), leave the table and the menu.
 const std::vector<Step> kGame = {
-    {4000, SDL_SCANCODE_1},      {1500, SDL_SCANCODE_1}, {1500, SDL_SCANCODE_RETURN},
+    {4000, SDL_SCANCODE_1},      {1500, SDL_SCANCODE_1},      {1500, SDL_SCANCODE_RETURN},
     {1500, SDL_SCANCODE_ESCAPE}, {4000, SDL_SCANCODE_RETURN}, {1500, SDL_SCANCODE_Z},
-    {200, SDL_SCANCODE_E},       {200, SDL_SCANCODE_D},  {400, SDL_SCANCODE_RETURN},
+    {200, SDL_SCANCODE_E},       {200, SDL_SCANCODE_D},       {400, SDL_SCANCODE_RETURN},
     {2500, SDL_SCANCODE_RETURN}, {2500, SDL_SCANCODE_ESCAPE},
 };
 const std::vector<Step> kMenu = {{4000, SDL_SCANCODE_ESCAPE}};
+const std::vector<Step> kClosed = {{4000, SDL_SCANCODE_UNKNOWN}}; // the window closed
 
 // What the layer's menus have shown, one line each.
 std::mutex lock;
@@ -93,11 +96,24 @@ void Inject(const std::vector<Step>& session, const std::string& answer) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     for (const Step& s : session) {
         std::this_thread::sleep_for(std::chrono::milliseconds(s.waitMs));
-        Press(s.key);
+        if (s.key == SDL_SCANCODE_UNKNOWN) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        } else {
+            Press(s.key);
+        }
     }
+    if (answer == "none") return;
     bool ok = true;
-    if (answer == "yes" || answer == "no") {
+    if (answer != "wait") {
         ok = WaitFor("Send this session");
+        if (ok && answer == "close") {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            return;
+        }
         if (ok) Press(answer == "yes" ? SDL_SCANCODE_RETURN : SDL_SCANCODE_ESCAPE);
     }
     if (ok && answer != "no") {
@@ -116,8 +132,12 @@ void Inject(const std::vector<Step>& session, const std::string& answer) {
 
 int main(int argc, char* argv[]) {
     const std::string how = argc == 4 ? argv[2] : "", answer = argc == 4 ? argv[3] : "";
-    if ((how != "game" && how != "menu") || (answer != "yes" && answer != "no" && answer != "wait")) {
-        std::fputs("usage: brikfall_window_hall RECORDING game|menu yes|no|wait\n", stderr);
+    if ((how != "game" && how != "menu" && how != "closed") ||
+        (answer != "yes" && answer != "no" && answer != "close" && answer != "wait" &&
+         answer != "none")) {
+        std::fputs("usage: brikfall_window_hall RECORDING game|menu|closed "
+                   "yes|no|close|wait|none\n",
+                   stderr);
         return 2;
     }
     sdlhost::InstallSignalHandlers();
@@ -131,7 +151,7 @@ int main(int argc, char* argv[]) {
     }
     // As the window program's main does around the game.
     sdlhost::KeepWindowAtEnd(submit::HallWanted());
-    std::thread injector(Inject, how == "game" ? kGame : kMenu, answer);
+    std::thread injector(Inject, how == "game" ? kGame : how == "menu" ? kMenu : kClosed, answer);
     std::string name = "brikfall";
     char* gameArgv[] = {name.data(), nullptr};
     const int status = machine::RunProgram(1, gameArgv, BrikfallMain);

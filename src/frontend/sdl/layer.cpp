@@ -93,7 +93,8 @@ BoxLayout LayOutBox(const picture::Rect& p, int scale, const std::string& title,
     b.lineH = kCellHeight * scale + scale * 2;
     b.pad = 2 * kCellWidth * scale;
     const int gap = b.body.empty() ? 0 : 1; // a blank row between the text and the lines
-    const int rows = static_cast<int>(b.body.size() + b.lines.size()) + gap + (help.empty() ? 1 : 3);
+    const int rows =
+        static_cast<int>(b.body.size() + b.lines.size()) + gap + (help.empty() ? 1 : 3);
     const int w = std::min(static_cast<int>(widest) * kCellWidth * scale + 2 * b.pad, p.w);
     const int h = std::min(rows * b.lineH + 2 * b.pad, p.h);
     b.at = {p.x + (p.w - w) / 2, p.y + (p.h - h) / 2, w, h};

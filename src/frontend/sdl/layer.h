@@ -38,7 +38,7 @@ struct Menu {
     int selected = 0;
     std::string help; // the keys, at the bottom
     // Paragraphs between the title and the lines, wrapped at words to the box's width.
-    std::vector<std::string> body;
+    std::vector<std::string> body{};
 };
 
 // Everything the layer shows at one moment.

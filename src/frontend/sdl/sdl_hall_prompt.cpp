@@ -87,8 +87,7 @@ std::optional<int> Answer(const SDL_Event& e, layer::Menu& menu) {
         default: return std::nullopt;
         }
     case SDL_MOUSEMOTION:
-        if (const int line = LineAt(menu, e.motion.x, e.motion.y); line >= 0)
-            menu.selected = line;
+        if (const int line = LineAt(menu, e.motion.x, e.motion.y); line >= 0) menu.selected = line;
         return std::nullopt;
     case SDL_MOUSEBUTTONDOWN:
         if (e.button.button != SDL_BUTTON_LEFT) return std::nullopt;
@@ -101,7 +100,9 @@ std::optional<int> Answer(const SDL_Event& e, layer::Menu& menu) {
         case SDL_CONTROLLER_BUTTON_B:
         case SDL_CONTROLLER_BUTTON_BACK: return kNo;
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: menu.selected = 1 - menu.selected; return std::nullopt;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            menu.selected = 1 - menu.selected;
+            return std::nullopt;
         default: return std::nullopt;
         }
     default: return std::nullopt;
@@ -161,7 +162,7 @@ void InWindow(const std::string& recording, bool ask) {
         if (first || said.size() != shown || ended != was) {
             first = false;
             shown = said.size();
-            menu.body = std::move(said);
+            menu.body = said.empty() ? std::vector<std::string>{"Sending..."} : std::move(said);
             menu.help = ended ? "Any key: close" : "Esc: stop waiting";
             Show(menu);
         }

@@ -256,9 +256,7 @@ void Handle(const SDL_Event& e) {
         }
     }
     switch (e.type) {
-    case SDL_QUIT:
-        closeRequested = true;
-        return machine::RequestQuit(0);
+    case SDL_QUIT: closeRequested = true; return machine::RequestQuit(0);
     case SDL_KEYDOWN:
         if (e.key.repeat) return; // the emulated keyboard repeats by itself
         KeyDown(e.key);

@@ -81,7 +81,7 @@ std::string Field(const std::string& json, const std::string& key) {
 struct Channel {
     std::function<void(const Line&)> say;
     std::atomic<bool> stopped{false};
-    std::mutex lock;                    // guards client
+    std::mutex lock;                   // guards client
     httplib::Client* client = nullptr; // the one in use, cut when stopped
 };
 
@@ -137,17 +137,17 @@ int Send(const std::string& path, const std::string& name, Channel& ch) {
             ch.client = nullptr;
         }
     } release{ch};
-    ch.say({"", "Sending it to " + hall + " ...", false});
+    ch.say({"", "Sending it to the hall of fame at " + HallHost() + "...", false});
     const std::string body =
         "brikfall-submission 1\nname " + player + "\nkey " + key + "\n" + recording;
     auto res = client.Post("/api/v1/runs", body, "text/plain");
     if (ch.stopped) return 1;
     if (!res) {
         const std::string why = httplib::to_string(res.error());
-        ch.say({"cannot reach " + hall + " (" + why + ")",
-                "The hall of fame at " + hall + " cannot be reached (" + why +
-                    "). Nothing was sent.",
-                true});
+        ch.say(
+            {"cannot reach " + hall + " (" + why + ")",
+             "The hall of fame at " + hall + " cannot be reached (" + why + "). Nothing was sent.",
+             true});
         ch.say({"", "The recording stays in your folder: " + sdlhost::HomeShort(path), false});
         ch.say({"", "To send it later: brikfall --submit " + sdlhost::HomeShort(path), false});
         return 1;
@@ -161,8 +161,8 @@ int Send(const std::string& path, const std::string& name, Channel& ch) {
     }
     const std::string id = Field(res->body, "id");
     const std::string address = hall + "/runs/" + id;
-    ch.say({"Sent to " + hall + " as run " + id + ": " + address, "Sent as run " + id + ": " + address,
-            false});
+    ch.say({"Sent to " + hall + " as run " + id + ": " + address,
+            "Sent as run " + id + ": " + address, false});
     ch.say({"Verifying...", "", false});
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end && !ch.stopped) {
