@@ -10,6 +10,7 @@
 #include <functional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -444,6 +445,40 @@ TEST(WindowHall, AHallThatCannotBeReachedIsSaidSo) {
     EXPECT_NE(out.find("brikfall: cannot reach http://127.0.0.1:1"), std::string::npos) << out;
 }
 #endif
+
+// A hall whose answer names no run number is said to be wrong, and the client ends normally (a
+// number that was a broken regular expression's pattern used to abort it).
+TEST(GameClient, AHallAnsweringNonsenseIsRefusedWithoutACrash) {
+    httplib::Server fake;
+    fake.Post("/api/v1/runs", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 202;
+        res.set_content("{\"id\":\"1)(\"}", "application/json");
+    });
+    fake.Get(R"(/api/v1/runs/.*)", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{\"status\":\"verified\",\"games\":[{\"piece_set\":\"standard\","
+                        "\"zone_set\":\"ab\",\"score\":1}]}",
+                        "application/json");
+    });
+    const int port = fake.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { fake.listen_after_bind(); });
+    const std::string home = MakeTempDir();
+    std::filesystem::create_directories(home + "/config/brikfall");
+    std::filesystem::create_directories(home + "/data/brikfall");
+    WriteFile(home + "/data/brikfall/last-session.rec", RecordedSession());
+    WriteFile(home + "/config/brikfall/settings.ini",
+              "hall = http://127.0.0.1:" + std::to_string(port) + "\n");
+    const std::string run = "cd " + home + " && XDG_CONFIG_HOME=" + home +
+                            "/config XDG_DATA_HOME=" + home + "/data " + BRIKFALL_PROGRAM +
+                            " --submit > out.txt 2>&1";
+    const int status = std::system(run.c_str());
+    fake.stop();
+    serving.join();
+    EXPECT_TRUE(WIFEXITED(status)) << ReadFile(home + "/out.txt");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFile(home + "/out.txt").find("brikfall: the hall's answer names no run"),
+              std::string::npos)
+        << ReadFile(home + "/out.txt");
+}
 
 TEST_P(Server, StopsGracefullyOnSigterm) {
     Hall hall;

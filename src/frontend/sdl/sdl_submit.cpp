@@ -70,7 +70,13 @@ std::string DefaultName() {
     return name.empty() ? "PLAYER" : name;
 }
 
+// The largest answers of a hall that are read: a run's is a few KB, a board's (100 places) some
+// tens; the regular expressions below must not run away on a hostile server's endless answer.
+constexpr std::size_t kMaxAnswer = 64 * 1024;
+constexpr std::size_t kMaxBoardAnswer = 1024 * 1024;
+
 std::string Field(const std::string& json, const std::string& key) {
+    if (json.size() > kMaxAnswer) return "";
     const std::regex re("\"" + key + "\":(\"([^\"\\\\]*)\"|([0-9]+))");
     std::smatch m;
     if (!std::regex_search(json, m, re)) return "";
@@ -160,6 +166,11 @@ int Send(const std::string& path, const std::string& name, Channel& ch) {
         return 1;
     }
     const std::string id = Field(res->body, "id");
+    // A run's number only: it goes into addresses and a regular expression.
+    if (id.empty() || id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos) {
+        ch.say({"the hall's answer names no run", "The hall's answer names no run.", true});
+        return 1;
+    }
     const std::string address = hall + "/runs/" + id;
     ch.say({"Sent to " + hall + " as run " + id + ": " + address,
             "Sent as run " + id + ": " + address, false});
@@ -178,7 +189,8 @@ int Send(const std::string& path, const std::string& name, Channel& ch) {
                 ++games;
                 const std::string board = "/boards/" + (*it)[1].str() + "/" + (*it)[2].str();
                 std::string place = "?";
-                if (auto b = client.Get(("/api/v1" + board).c_str())) {
+                auto b = client.Get(("/api/v1" + board).c_str());
+                if (b && b->body.size() <= kMaxBoardAnswer) {
                     const std::regex at("\"place\":([0-9]+),\"run\":" + id + ",");
                     std::smatch m;
                     if (std::regex_search(b->body, m, at)) place = m[1].str();
@@ -194,10 +206,13 @@ int Send(const std::string& path, const std::string& name, Channel& ch) {
             ch.say({"Refused: " + Field(run->body, "reason"), "", false});
             return 1;
         }
-        if (!Pause(ch, 500)) return 1;
+        if (!Pause(ch, 500)) break;
     }
-    if (!ch.stopped) ch.say({"Still being verified; see " + address, "", false});
-    return 0;
+    // The window's player may stop waiting: the terminal keeps where the verdict will be.
+    ch.say({(ch.stopped ? "Not waiting for the verdict; see " : "Still being verified; see ") +
+                address,
+            "", false});
+    return ch.stopped ? 1 : 0;
 }
 
 // What a sending says, in the terminal.
