@@ -140,6 +140,69 @@ TEST(WindowLayerPanels, EachPartLandsInsideThePictureAtEverySize) {
     EXPECT_TRUE(layer::Panels(message, p, layer::kMessageUs).empty());
 }
 
+TEST(WindowLayerText, WrapBreaksAtSpacesWithinTheColumns) {
+    struct Case {
+        std::string text;
+        std::size_t columns;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"Send this session to the hall of fame at 127.0.0.1:8080?",
+         30,
+         {"Send this session to the hall", "of fame at 127.0.0.1:8080?"}},
+        {"short", 30, {"short"}},
+        {"", 30, {""}},
+        {"  spaces   between  ", 30, {"spaces between"}},
+        // A word wider than the line loses its middle, on a line of its own.
+        {"at https://example.org/a/very/long/path/to/a/run", 20, {"at", "https...ath/to/a/run"}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines = layer::Wrap(c.text, c.columns);
+        EXPECT_EQ(lines, c.lines) << c.text;
+        for (const std::string& l : lines) EXPECT_LE(l.size(), c.columns) << c.text;
+    }
+}
+
+// The hall's question: its text wraps inside the picture at every size, and a click lands on the
+// line drawn under it.
+TEST(WindowLayerPanels, AClickFindsTheMenuLineDrawnThere) {
+    constexpr std::uint32_t kSelected = 0xFF304080u; // the chosen line's band
+    layer::Layer l;
+    l.menu = layer::Menu{"HALL OF FAME",
+                         {"Yes, send it", "No"},
+                         0,
+                         "Enter/Y: send   Esc/N: no",
+                         {"Send this session to the hall of fame at hall.example.org:8080?"}};
+    for (const auto& [w, h] : {std::pair{320, 240}, {960, 720}, {3840, 2160}}) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
+        const picture::Rect p = picture::PictureRect(w, h);
+        for (int chosen : {0, 1}) {
+            l.menu->selected = chosen;
+            const layer::Panel box = layer::Panels(l, p, 0).back();
+            EXPECT_TRUE(Inside(box.at, p));
+            // The chosen line's band, found in the box's pixels.
+            int top = -1, bottom = -1;
+            for (int y = 0; y < box.at.h; ++y)
+                if (box.argb[static_cast<std::size_t>(y * box.at.w + box.at.w / 2)] == kSelected) {
+                    if (top < 0) top = y;
+                    bottom = y;
+                }
+            ASSERT_GE(top, 0);
+            const int x = box.at.x + box.at.w / 2;
+            EXPECT_EQ(layer::MenuLineAt(*l.menu, p, x, box.at.y + top), chosen);
+            EXPECT_EQ(layer::MenuLineAt(*l.menu, p, x, box.at.y + bottom), chosen);
+            EXPECT_EQ(layer::MenuLineAt(*l.menu, p, x, box.at.y + (top + bottom) / 2), chosen);
+            // Beside the box, or over its title and text, there is no line.
+            EXPECT_EQ(layer::MenuLineAt(*l.menu, p, box.at.x - 1, box.at.y + top), -1);
+            EXPECT_EQ(layer::MenuLineAt(*l.menu, p, x, box.at.y + 1), -1);
+        }
+        // Below the last line: the help, no line.
+        const layer::Panel box = layer::Panels(l, p, 0).back();
+        EXPECT_EQ(layer::MenuLineAt(*l.menu, p, box.at.x + box.at.w / 2, box.at.y + box.at.h - 2),
+                  -1);
+    }
+}
+
 TEST(WindowLayerPanels, TextScaleGrowsWithThePicture) {
     struct Case {
         int h, scale;

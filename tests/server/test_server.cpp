@@ -10,6 +10,7 @@
 #include <functional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -426,6 +427,123 @@ TEST_P(Server, TheGameSendsItsLastSessionToTheHallItWasGiven) {
     // The same install may post under its name again; the key stays.
     EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 0);
     EXPECT_EQ(ReadFile(home + "/data/brikfall/hall.key"), key);
+}
+
+#ifdef BRIKFALL_WINDOW_HALL
+// A session in the window (SDL's dummy drivers, keys at real-time intervals) with a hall set;
+// what the window's layer showed and what was printed.
+std::string PlayInWindow(const std::string& hall, const std::string& submit,
+                         const std::string& session, const std::string& answer) {
+    const std::string home = MakeTempDir();
+    std::filesystem::create_directories(home + "/config/brikfall");
+    std::filesystem::create_directories(home + "/player");
+    WriteFile(home + "/player/BRIKFALL.SCO", ""); // an empty table: the game is a new record
+    WriteFile(home + "/config/brikfall/settings.ini",
+              "hall = " + hall + "\nsubmit = " + submit + "\n");
+    const std::string run = "cd " + home + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+                            "XDG_CONFIG_HOME=" + home + "/config BRIKFALL_HOME=" + home +
+                            "/player BRIKFALL_DATA=" + BRIKFALL_DATA_DIR + " " +
+                            BRIKFALL_WINDOW_HALL + " " + home + "/session.rec " + session + " " +
+                            answer + " > out.txt 2>&1";
+    EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 0);
+    return ReadFile(home + "/out.txt") +
+           "\nkey file: " + (std::filesystem::exists(home + "/player/hall.key") ? "made" : "none");
+}
+
+// At the end of a session the window stays open and asks; Enter sends it, and the window shows
+// the run's address and the verdict with the board's place.
+TEST(WindowHall, TheWindowAsksAtTheSessionsEndAndEnterSendsIt) {
+    gStore = "sqlite";
+    Hall hall;
+    const std::string url = "http://127.0.0.1:" + std::to_string(hall.server.Port());
+    const std::string out = PlayInWindow(url, "ask", "game", "yes");
+    EXPECT_NE(out.find("layer: HALL OF FAME | Send this session to the hall of fame at 127.0.0.1:" +
+                       std::to_string(hall.server.Port()) + "? | Yes, send it | No"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Sent as run 1: " + url + "/runs/1"), std::string::npos) << out;
+    EXPECT_NE(out.find("| Verified. | 0 points (standard pieces): place 1 on its board. | Any key: "
+                       "close"),
+              std::string::npos)
+        << out;
+    // The terminal keeps the addresses, for the player to copy.
+    EXPECT_NE(out.find("Sent to " + url + " as run 1: " + url + "/runs/1"), std::string::npos)
+        << out;
+    EXPECT_NE(hall.Get("/api/v1/runs/1").find("\"status\":\"verified\""), std::string::npos);
+}
+
+// Esc at the question, or closing the window then, sends nothing: no run, and not even the
+// install's key is made.
+TEST(WindowHall, NoAtTheQuestionSendsNothing) {
+    gStore = "sqlite";
+    Hall hall;
+    for (const char* answer : {"no", "close"}) {
+        const std::string out = PlayInWindow(
+            "http://127.0.0.1:" + std::to_string(hall.server.Port()), "ask", "menu", answer);
+        EXPECT_NE(out.find("Send this session to the hall of fame"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Sent"), std::string::npos) << answer << "\n" << out;
+        EXPECT_NE(out.find("key file: none"), std::string::npos) << answer << "\n" << out;
+        hall.Get("/api/v1/runs/1", 404);
+    }
+}
+
+// A session ended by closing the window is not asked about: the window goes, and the terminal
+// says how to send it.
+TEST(WindowHall, AWindowClosedToEndTheSessionIsNotKeptOpen) {
+    const std::string out = PlayInWindow("http://127.0.0.1:1", "ask", "closed", "none");
+    EXPECT_EQ(out.find("layer:"), std::string::npos) << out;
+    EXPECT_NE(out.find("To send this session to the hall of fame at http://127.0.0.1:1: brikfall "
+                       "--submit"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("key file: none"), std::string::npos) << out;
+}
+
+// With submit = on nothing is asked; a hall that cannot be reached is said so plainly, with where
+// the recording stays and how to send it later.
+TEST(WindowHall, AHallThatCannotBeReachedIsSaidSo) {
+    const std::string out = PlayInWindow("http://127.0.0.1:1", "on", "menu", "wait");
+    EXPECT_EQ(out.find("Send this session"), std::string::npos) << out;
+    EXPECT_NE(out.find("The hall of fame at http://127.0.0.1:1 cannot be reached"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("| To send it later: brikfall --submit "), std::string::npos) << out;
+    EXPECT_NE(out.find("brikfall: cannot reach http://127.0.0.1:1"), std::string::npos) << out;
+}
+#endif
+
+// A hall whose answer names no run number is said to be wrong, and the client ends normally (a
+// number that was a broken regular expression's pattern used to abort it).
+TEST(GameClient, AHallAnsweringNonsenseIsRefusedWithoutACrash) {
+    httplib::Server fake;
+    fake.Post("/api/v1/runs", [](const httplib::Request&, httplib::Response& res) {
+        res.status = 202;
+        res.set_content("{\"id\":\"1)(\"}", "application/json");
+    });
+    fake.Get(R"(/api/v1/runs/.*)", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{\"status\":\"verified\",\"games\":[{\"piece_set\":\"standard\","
+                        "\"zone_set\":\"ab\",\"score\":1}]}",
+                        "application/json");
+    });
+    const int port = fake.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { fake.listen_after_bind(); });
+    const std::string home = MakeTempDir();
+    std::filesystem::create_directories(home + "/config/brikfall");
+    std::filesystem::create_directories(home + "/data/brikfall");
+    WriteFile(home + "/data/brikfall/last-session.rec", RecordedSession());
+    WriteFile(home + "/config/brikfall/settings.ini",
+              "hall = http://127.0.0.1:" + std::to_string(port) + "\n");
+    const std::string run = "cd " + home + " && XDG_CONFIG_HOME=" + home +
+                            "/config XDG_DATA_HOME=" + home + "/data " + BRIKFALL_PROGRAM +
+                            " --submit > out.txt 2>&1";
+    const int status = std::system(run.c_str());
+    fake.stop();
+    serving.join();
+    EXPECT_TRUE(WIFEXITED(status)) << ReadFile(home + "/out.txt");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_NE(ReadFile(home + "/out.txt").find("brikfall: the hall's answer names no run"),
+              std::string::npos)
+        << ReadFile(home + "/out.txt");
 }
 
 TEST_P(Server, StopsGracefullyOnSigterm) {

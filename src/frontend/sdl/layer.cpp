@@ -63,37 +63,69 @@ std::size_t Columns(const picture::Rect& p, int scale, int margin) {
     return static_cast<std::size_t>(std::max((p.w - 2 * margin) / (kCellWidth * scale) - 2, 4));
 }
 
-// A box of lines centred in the picture.
-Panel CentredBox(const picture::Rect& p, int scale, const std::string& title,
-                 const std::vector<std::string>& lines, int selected, const std::string& help) {
+// Where the parts of a box of lines centred in the picture go.
+struct BoxLayout {
+    picture::Rect at;
+    int pad = 0, lineH = 0;
+    std::string title, help;
+    std::vector<std::string> body, lines;
+    int linesY = 0; // the first line's top, relative to the box
+};
+
+BoxLayout LayOutBox(const picture::Rect& p, int scale, const std::string& title,
+                    const std::vector<std::string>& lines, const std::string& help,
+                    const std::vector<std::string>& body) {
+    BoxLayout b;
     const std::size_t columns = Columns(p, scale, 4 * scale);
-    std::vector<std::string> fitted;
-    std::size_t widest = Fit(title, columns).size();
+    b.title = Fit(title, columns);
+    std::size_t widest = b.title.size();
+    for (const std::string& paragraph : body)
+        for (std::string& l : Wrap(paragraph, columns)) {
+            widest = std::max(widest, l.size());
+            b.body.push_back(std::move(l));
+        }
     for (const std::string& l : lines) {
-        fitted.push_back(Fit(l, columns - 2));
-        widest = std::max(widest, fitted.back().size() + 2);
+        b.lines.push_back(Fit(l, columns - 2));
+        widest = std::max(widest, b.lines.back().size() + 2);
     }
-    const std::string helpText = Fit(help, columns);
-    widest = std::max(widest, helpText.size());
-    const int lineH = kCellHeight * scale + scale * 2;
-    const int pad = 2 * kCellWidth * scale;
-    const int rows = static_cast<int>(fitted.size()) + (help.empty() ? 1 : 3);
-    const int w = std::min(static_cast<int>(widest) * kCellWidth * scale + 2 * pad, p.w);
-    const int h = std::min(rows * lineH + 2 * pad, p.h);
-    Canvas c({p.x + (p.w - w) / 2, p.y + (p.h - h) / 2, w, h}, scale);
+    b.help = Fit(help, columns);
+    widest = std::max(widest, b.help.size());
+    b.lineH = kCellHeight * scale + scale * 2;
+    b.pad = 2 * kCellWidth * scale;
+    const int gap = b.body.empty() ? 0 : 1; // a blank row between the text and the lines
+    const int rows =
+        static_cast<int>(b.body.size() + b.lines.size()) + gap + (help.empty() ? 1 : 3);
+    const int w = std::min(static_cast<int>(widest) * kCellWidth * scale + 2 * b.pad, p.w);
+    const int h = std::min(rows * b.lineH + 2 * b.pad, p.h);
+    b.at = {p.x + (p.w - w) / 2, p.y + (p.h - h) / 2, w, h};
+    b.linesY = b.pad + b.lineH + (b.lines.empty() && b.body.empty() ? 0 : scale * 4) +
+               (static_cast<int>(b.body.size()) + gap) * b.lineH;
+    return b;
+}
+
+Panel CentredBox(const picture::Rect& p, int scale, const std::string& title,
+                 const std::vector<std::string>& lines, int selected, const std::string& help,
+                 const std::vector<std::string>& body = {}) {
+    const BoxLayout b = LayOutBox(p, scale, title, lines, help, body);
+    const int w = b.at.w;
+    Canvas c(b.at, scale);
     c.Frame(kBox, kBorder);
-    int y = pad;
-    c.Text((w - c.TextWidth(Fit(title, columns))) / 2, y, Fit(title, columns), kText);
-    y += lineH + (fitted.empty() ? 0 : scale * 4);
-    for (std::size_t i = 0; i < fitted.size(); ++i) {
+    c.Text((w - c.TextWidth(b.title)) / 2, b.pad, b.title, kText);
+    int y = b.pad + b.lineH + scale * 4;
+    for (const std::string& l : b.body) {
+        c.Text(b.pad, y, l, kText);
+        y += b.lineH;
+    }
+    y = b.linesY;
+    for (std::size_t i = 0; i < b.lines.size(); ++i) {
         const bool chosen = static_cast<int>(i) == selected;
         if (chosen)
-            c.Box(pad - 2 * scale, y - 2 * scale, w - 2 * pad + 4 * scale, lineH, kSelected);
-        c.Text(pad, y, chosen ? ">" : " ", kText);
-        c.Text(pad + 2 * kCellWidth * scale, y, fitted[i], chosen ? kText : kDimText);
-        y += lineH;
+            c.Box(b.pad - 2 * scale, y - 2 * scale, w - 2 * b.pad + 4 * scale, b.lineH, kSelected);
+        c.Text(b.pad, y, chosen ? ">" : " ", kText);
+        c.Text(b.pad + 2 * kCellWidth * scale, y, b.lines[i], chosen ? kText : kDimText);
+        y += b.lineH;
     }
-    if (!help.empty()) c.Text((w - c.TextWidth(helpText)) / 2, y + lineH / 2, helpText, kDimText);
+    if (!help.empty()) c.Text((w - c.TextWidth(b.help)) / 2, y + b.lineH / 2, b.help, kDimText);
     return c.panel;
 }
 
@@ -146,6 +178,38 @@ std::string Fit(const std::string& text, std::size_t columns) {
     return out.substr(0, head) + "..." + out.substr(out.size() - (keep - head));
 }
 
+std::vector<std::string> Wrap(const std::string& text, std::size_t columns) {
+    std::vector<std::string> out;
+    std::string line;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t space = text.find(' ', at);
+        const std::string word =
+            text.substr(at, space == std::string::npos ? std::string::npos : space - at);
+        at = space == std::string::npos ? text.size() : space + 1;
+        if (word.empty()) continue;
+        const std::string fitted = Fit(word, columns);
+        if (!line.empty() && line.size() + 1 + fitted.size() > columns) {
+            out.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + fitted;
+    }
+    if (!line.empty() || out.empty()) out.push_back(line);
+    return out;
+}
+
+int MenuLineAt(const Menu& menu, const picture::Rect& p, int x, int y) {
+    if (p.w <= 0 || p.h <= 0) return -1;
+    const BoxLayout b = LayOutBox(p, TextScale(p), menu.title, menu.lines, menu.help, menu.body);
+    const int scale = TextScale(p);
+    if (x < b.at.x || x >= b.at.x + b.at.w) return -1;
+    const int top = b.at.y + b.linesY - 2 * scale;
+    if (y < top) return -1;
+    const int line = (y - top) / b.lineH;
+    return line < static_cast<int>(b.lines.size()) ? line : -1;
+}
+
 std::vector<Panel> Panels(const Layer& layer, const picture::Rect& p, std::uint64_t nowUs) {
     std::vector<Panel> panels;
     if (p.w <= 0 || p.h <= 0) return panels;
@@ -181,7 +245,7 @@ std::vector<Panel> Panels(const Layer& layer, const picture::Rect& p, std::uint6
     if (layer.paused || layer.menu) panels.push_back(Panel{p, {}, kDim});
     if (layer.menu) {
         panels.push_back(CentredBox(p, scale, layer.menu->title, layer.menu->lines,
-                                    layer.menu->selected, layer.menu->help));
+                                    layer.menu->selected, layer.menu->help, layer.menu->body));
     } else if (layer.paused) {
         panels.push_back(CentredBox(p, scale, "PAUSED", {}, -1, "Click or press a key to go on"));
     }

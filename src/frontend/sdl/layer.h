@@ -37,6 +37,8 @@ struct Menu {
     std::vector<std::string> lines;
     int selected = 0;
     std::string help; // the keys, at the bottom
+    // Paragraphs between the title and the lines, wrapped at words to the box's width.
+    std::vector<std::string> body{};
 };
 
 // Everything the layer shows at one moment.
@@ -67,6 +69,13 @@ int TextScale(const picture::Rect& picture);
 // Text the font can draw: each character outside printable ASCII (a UTF-8 sequence) becomes one
 // '?', and text wider than `columns` loses its middle to "...".
 std::string Fit(const std::string& text, std::size_t columns);
+
+// Text wrapped at spaces into lines of at most `columns` characters (Fit: a longer word loses its
+// middle); at least one line.
+std::vector<std::string> Wrap(const std::string& text, std::size_t columns);
+
+// The menu's line (an index of lines) drawn at output pixel (x, y) over the picture, or -1.
+int MenuLineAt(const Menu& menu, const picture::Rect& picture, int x, int y);
 
 // The panels showing the layer over the picture, in drawing order.
 std::vector<Panel> Panels(const Layer& layer, const picture::Rect& picture, std::uint64_t nowUs);

@@ -43,7 +43,10 @@ struct Held {
 
 // What both loops do with the window's own events; true when the event was one of them.
 bool WindowEvent(const SDL_Event& e) {
-    if (e.type == SDL_QUIT) throw machine::ProgramExit{0};
+    if (e.type == SDL_QUIT) {
+        sdlhost::NoteCloseRequested();
+        throw machine::ProgramExit{0};
+    }
     if (e.type == SDL_KEYDOWN && !e.key.repeat) {
         const SDL_Scancode sc = e.key.keysym.scancode;
         if ((e.key.keysym.mod & KMOD_ALT) &&

@@ -31,6 +31,8 @@ std::uint64_t gFrozenUs = 0, gFrozenRealUs = 0, gHeldUs = 0;
 
 // Whether the program's window was open when the machine shut down.
 bool gWindowWasOpen = false;
+// Whether it stays open then, for a question about the session.
+bool gKeepAtEnd = false;
 
 } // namespace
 
@@ -38,6 +40,17 @@ namespace sdlhost {
 
 bool WindowWasOpen() {
     return gWindowWasOpen;
+}
+
+void KeepWindowAtEnd(bool keep) {
+    gKeepAtEnd = keep;
+}
+
+void CloseWindow() {
+    PadStop();
+    CloseAudio();
+    CloseVideo();
+    SDL_Quit();
 }
 
 std::uint64_t MachineUs() {
@@ -126,10 +139,12 @@ void SleepUntil(std::uint64_t machineDeadlineUs, machine::WaitKind) {
 
 void Shutdown() {
     if (sdlhost::WindowOpen()) gWindowWasOpen = true;
-    sdlhost::PadStop();
-    sdlhost::CloseAudio();
-    sdlhost::CloseVideo();
-    SDL_Quit();
+    if (gKeepAtEnd && sdlhost::WindowOpen() && machine::M().presentedOnce &&
+        !sdlhost::CloseRequested()) {
+        sdlhost::CloseAudio();
+        return;
+    }
+    sdlhost::CloseWindow();
 }
 
 } // namespace host

@@ -93,6 +93,15 @@ void HoldForFocus();
 void HoldForMenu();
 // A SIGINT or SIGTERM is waiting to end the program.
 bool SignalArrived();
+// The player closed the window, or a signal asked the program to end; NoteCloseRequested says so
+// for a close read outside the game's event reading.
+bool CloseRequested();
+void NoteCloseRequested();
+// When the game's program ends of itself, the window stays open (its last picture shown, the
+// sound closed) for a question about the session: CloseWindow closes it then. It closes at once
+// when the player closed it or a signal ended the program.
+void KeepWindowAtEnd(bool keep);
+void CloseWindow();
 // The window covers the display (full screen, by the window manager or by itself).
 bool IsFullScreen();
 // The sound device follows the volume and mute settings now.

@@ -25,6 +25,8 @@ constexpr std::uint64_t kEventReadIntervalUs = 2000;
 constexpr SDL_Scancode kMenuKey = SDL_SCANCODE_F10;
 
 volatile std::sig_atomic_t signalSeen = 0;
+// The player closed the window, or a signal asked the program to end.
+bool closeRequested = false;
 
 extern "C" void OnSignal(int signal) {
     signalSeen = signal;
@@ -254,7 +256,7 @@ void Handle(const SDL_Event& e) {
         }
     }
     switch (e.type) {
-    case SDL_QUIT: return machine::RequestQuit(0);
+    case SDL_QUIT: closeRequested = true; return machine::RequestQuit(0);
     case SDL_KEYDOWN:
         if (e.key.repeat) return; // the emulated keyboard repeats by itself
         KeyDown(e.key);
@@ -337,6 +339,14 @@ bool SignalArrived() {
     return signalSeen != 0;
 }
 
+bool CloseRequested() {
+    return closeRequested || signalSeen != 0;
+}
+
+void NoteCloseRequested() {
+    closeRequested = true;
+}
+
 } // namespace sdlhost
 
 namespace host {
@@ -344,6 +354,7 @@ namespace host {
 void PumpEvents() {
     if (int s = signalSeen) {
         signalSeen = 0;
+        closeRequested = true;
         machine::RequestQuit(s == SIGTERM ? 143 : 130);
     }
     if (!sdlhost::WindowOpen()) return;

@@ -16,6 +16,7 @@ struct LayerState {
 };
 
 LayerState state;
+void (*menuWatch)(const layer::Layer&) = nullptr;
 
 // The replay bar follows the replay itself.
 void FollowReplay() {
@@ -50,6 +51,11 @@ void ShowPaused(bool on) {
 void ShowMenu(const std::optional<layer::Menu>& menu) {
     state.shown.menu = menu;
     state.dirty = true;
+    if (menuWatch != nullptr) menuWatch(state.shown);
+}
+
+void WatchMenus(void (*watch)(const layer::Layer&)) {
+    menuWatch = watch;
 }
 
 bool LayerTick() {

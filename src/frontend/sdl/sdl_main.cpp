@@ -169,6 +169,8 @@ int main(int argc, char* argv[]) {
     // The recording the player asked for is named on the screen when the window opens.
     if (port::FindOption(args, "--record") && recorded)
         sdlhost::ShowMessage("Recording: " + sdlhost::HomeShort(paths.back()));
+    // A session the hall may be offered keeps the window open at its end for the question.
+    sdlhost::KeepWindowAtEnd(!help && !own.empty() && submit::HallWanted());
     const int status = RunGame(args.game);
     // A session that never showed the window (no display) is not one to keep.
     if (!own.empty() && !sdlhost::WindowWasOpen()) {
@@ -183,6 +185,8 @@ int main(int argc, char* argv[]) {
                     (port::EnvironmentHelp() + kWindowEnvironmentHelp).c_str(), kExitStatusHelp);
     if (status == 1 && pcfile::DataMissing()) std::fputs(port::MissingDataText().c_str(), stderr);
     // Only a session of the game that showed the window and kept its recording is offered.
-    if (!help && !own.empty() && sdlhost::WindowWasOpen()) submit::AfterSession(own);
+    if (!help && !own.empty() && sdlhost::WindowWasOpen())
+        submit::AfterSession(own, replay::RecordingWhole());
+    if (sdlhost::WindowOpen()) sdlhost::CloseWindow();
     return status;
 }

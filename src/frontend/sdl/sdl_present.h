@@ -45,6 +45,9 @@ void StopPresenting();
 // The on-screen layer (sdl_layer.cpp): what it shows now, and its panels over a picture.
 const layer::Layer& CurrentLayer();
 void ShowMenu(const std::optional<layer::Menu>& menu);
+// Called with the layer each time a menu is shown, changed or taken away (the window's tests
+// follow the window's questions this way); nullptr for none.
+void WatchMenus(void (*watch)(const layer::Layer&));
 std::vector<layer::Panel> LayerPanels(const picture::Rect& picture);
 
 // The surface presenter (sdl_present_surface.cpp).

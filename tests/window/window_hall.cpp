@@ -1,0 +1,162 @@
+// A session in the window as the window program plays it, then the hall of fame's question at its
+// end: SDL key events are pushed from a second thread at real-time intervals on SDL's dummy
+// drivers, and the answer once the question shows. Each menu the window's layer shows is printed
+// ("layer: TITLE | TEXT... | LINES..."), and what the sending prints follows in the terminal.
+// Usage: brikfall_window_hall RECORDING game|menu|closed yes|no|close|wait|none
+//   game: a short game given up and its record entered; menu: Esc at the menu at once; closed:
+//   the window closed at the menu.
+//   yes: Enter at the question, then a key once the verdict shows; no: Esc at the question;
+//   close: the window closed at the question;
+//   wait: no question is expected (submit = on), a key once the verdict shows; none: nothing.
+// The folders and settings come from the environment as for the window program (BRIKFALL_HOME,
+// BRIKFALL_DATA, XDG_CONFIG_HOME).
+#include "frontend/sdl/sdl_host.h"
+#include "frontend/sdl/sdl_present.h"
+#include "frontend/sdl/sdl_submit.h"
+#include "pc/machine.h"
+#include "pc/replay/replay.h"
+#include "port/port_folders.h"
+#include "port/port_settings.h"
+#include "shell/main.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Step {
+    int waitMs;
+    SDL_Scancode key;
+};
+
+// Past the title and the menu's fade, start a standard game in zone 1, give up at once, enter a
+// name for the new record (the table starts empty), leave the table and the menu.
+const std::vector<Step> kGame = {
+    {4000, SDL_SCANCODE_1},      {1500, SDL_SCANCODE_1},      {1500, SDL_SCANCODE_RETURN},
+    {1500, SDL_SCANCODE_ESCAPE}, {4000, SDL_SCANCODE_RETURN}, {1500, SDL_SCANCODE_Z},
+    {200, SDL_SCANCODE_E},       {200, SDL_SCANCODE_D},       {400, SDL_SCANCODE_RETURN},
+    {2500, SDL_SCANCODE_RETURN}, {2500, SDL_SCANCODE_ESCAPE},
+};
+const std::vector<Step> kMenu = {{4000, SDL_SCANCODE_ESCAPE}};
+const std::vector<Step> kClosed = {{4000, SDL_SCANCODE_UNKNOWN}}; // the window closed
+
+// What the layer's menus have shown, one line each.
+std::mutex lock;
+std::condition_variable changed;
+std::vector<std::string> shown;
+
+void Watch(const layer::Layer& l) {
+    if (!l.menu) return;
+    std::string text = l.menu->title;
+    for (const std::string& b : l.menu->body) text += " | " + b;
+    for (const std::string& b : l.menu->lines) text += " | " + b;
+    text += " | " + l.menu->help;
+    std::printf("layer: %s\n", text.c_str());
+    std::fflush(stdout);
+    const std::lock_guard<std::mutex> guard(lock);
+    shown.push_back(text);
+    changed.notify_all();
+}
+
+// Waits until a menu shown holds `what`; false after 30 s.
+bool WaitFor(const std::string& what) {
+    std::unique_lock<std::mutex> guard(lock);
+    return changed.wait_for(guard, std::chrono::seconds(30), [&] {
+        for (const std::string& s : shown)
+            if (s.find(what) != std::string::npos) return true;
+        return false;
+    });
+}
+
+void Push(Uint32 type, SDL_Scancode key) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = key;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+    SDL_PushEvent(&e);
+}
+
+void Press(SDL_Scancode key) {
+    Push(SDL_KEYDOWN, key);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    Push(SDL_KEYUP, key);
+}
+
+void Inject(const std::vector<Step>& session, const std::string& answer) {
+    while (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const Step& s : session) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(s.waitMs));
+        if (s.key == SDL_SCANCODE_UNKNOWN) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        } else {
+            Press(s.key);
+        }
+    }
+    if (answer == "none") return;
+    bool ok = true;
+    if (answer != "wait") {
+        ok = WaitFor("Send this session");
+        if (ok && answer == "close") {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+            return;
+        }
+        if (ok) Press(answer == "yes" ? SDL_SCANCODE_RETURN : SDL_SCANCODE_ESCAPE);
+    }
+    if (ok && answer != "no") {
+        ok = WaitFor("Any key: close");
+        if (ok) Press(SDL_SCANCODE_SPACE);
+    }
+    if (!ok) {
+        std::puts("window_hall: the window did not show what was awaited; closing it");
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const std::string how = argc == 4 ? argv[2] : "", answer = argc == 4 ? argv[3] : "";
+    if ((how != "game" && how != "menu" && how != "closed") ||
+        (answer != "yes" && answer != "no" && answer != "close" && answer != "wait" &&
+         answer != "none")) {
+        std::fputs("usage: brikfall_window_hall RECORDING game|menu|closed "
+                   "yes|no|close|wait|none\n",
+                   stderr);
+        return 2;
+    }
+    sdlhost::InstallSignalHandlers();
+    port::DecideFolders();
+    port::StartSettings(port::SettingsPath(), {});
+    sdlhost::WatchMenus(Watch);
+    std::string error;
+    if (!replay::StartRecording({argv[1]}, {}, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    // As the window program's main does around the game.
+    sdlhost::KeepWindowAtEnd(submit::HallWanted());
+    std::thread injector(Inject, how == "game" ? kGame : how == "menu" ? kMenu : kClosed, answer);
+    std::string name = "brikfall";
+    char* gameArgv[] = {name.data(), nullptr};
+    const int status = machine::RunProgram(1, gameArgv, BrikfallMain);
+    submit::AfterSession(argv[1], replay::RecordingWhole());
+    if (sdlhost::WindowOpen()) sdlhost::CloseWindow();
+    injector.join();
+    return status;
+}
