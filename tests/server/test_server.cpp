@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -485,6 +486,20 @@ TEST(WindowHall, NoAtTheQuestionSendsNothing) {
         EXPECT_NE(out.find("key file: none"), std::string::npos) << answer << "\n" << out;
         hall.Get("/api/v1/runs/1", 404);
     }
+}
+
+// Esc while the verdict is awaited stops waiting at once (no worker here ever gives one); the
+// terminal keeps where the verdict will be.
+TEST(WindowHall, EscStopsWaitingForTheVerdict) {
+    gStore = "sqlite";
+    Hall hall({"--workers", "0"});
+    const std::string url = "http://127.0.0.1:" + std::to_string(hall.server.Port());
+    const auto start = std::chrono::steady_clock::now();
+    const std::string out = PlayInWindow(url, "ask", "menu", "stop");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_NE(out.find("Not waiting for the verdict; see " + url + "/runs/1"), std::string::npos)
+        << out;
+    EXPECT_NE(hall.Get("/api/v1/runs/1").find("\"status\":\"queued\""), std::string::npos);
 }
 
 // A session ended by closing the window is not asked about: the window goes, and the terminal

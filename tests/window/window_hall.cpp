@@ -2,11 +2,11 @@
 // end: SDL key events are pushed from a second thread at real-time intervals on SDL's dummy
 // drivers, and the answer once the question shows. Each menu the window's layer shows is printed
 // ("layer: TITLE | TEXT... | LINES..."), and what the sending prints follows in the terminal.
-// Usage: brikfall_window_hall RECORDING game|menu|closed yes|no|close|wait|none
+// Usage: brikfall_window_hall RECORDING game|menu|closed yes|no|close|stop|wait|none
 //   game: a short game given up and its record entered; menu: Esc at the menu at once; closed:
 //   the window closed at the menu.
 //   yes: Enter at the question, then a key once the verdict shows; no: Esc at the question;
-//   close: the window closed at the question;
+//   close: the window closed at the question; stop: Enter, then Esc while the verdict is awaited;
 //   wait: no question is expected (submit = on), a key once the verdict shows; none: nothing.
 // The folders and settings come from the environment as for the window program (BRIKFALL_HOME,
 // BRIKFALL_DATA, XDG_CONFIG_HOME).
@@ -114,7 +114,12 @@ void Inject(const std::vector<Step>& session, const std::string& answer) {
             SDL_PushEvent(&quit);
             return;
         }
-        if (ok) Press(answer == "yes" ? SDL_SCANCODE_RETURN : SDL_SCANCODE_ESCAPE);
+        if (ok) Press(answer == "no" ? SDL_SCANCODE_ESCAPE : SDL_SCANCODE_RETURN);
+    }
+    if (ok && answer == "stop") {
+        ok = WaitFor("Verifying...");
+        if (ok) Press(SDL_SCANCODE_ESCAPE);
+        if (ok) return;
     }
     if (ok && answer != "no") {
         ok = WaitFor("Any key: close");
@@ -133,10 +138,10 @@ void Inject(const std::vector<Step>& session, const std::string& answer) {
 int main(int argc, char* argv[]) {
     const std::string how = argc == 4 ? argv[2] : "", answer = argc == 4 ? argv[3] : "";
     if ((how != "game" && how != "menu" && how != "closed") ||
-        (answer != "yes" && answer != "no" && answer != "close" && answer != "wait" &&
-         answer != "none")) {
+        (answer != "yes" && answer != "no" && answer != "close" && answer != "stop" &&
+         answer != "wait" && answer != "none")) {
         std::fputs("usage: brikfall_window_hall RECORDING game|menu|closed "
-                   "yes|no|close|wait|none\n",
+                   "yes|no|close|stop|wait|none\n",
                    stderr);
         return 2;
     }
