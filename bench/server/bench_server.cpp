@@ -104,6 +104,10 @@ void Drive(const char* what, int port, int clients, int seconds,
         threads.emplace_back([&, c] {
             httplib::Client client("127.0.0.1", port);
             client.set_keep_alive(true);
+            // A request's header and body go out in two writes: with Nagle's algorithm the body
+            // waits for the server's delayed acknowledgement (40 ms), which would be measured
+            // instead of the server.
+            client.set_tcp_nodelay(true);
             while (Clock::now() < end) {
                 const auto t0 = Clock::now();
                 const bool ok = request(client, serial++);

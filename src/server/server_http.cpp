@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 namespace server {
 namespace {
@@ -331,19 +332,8 @@ class Site {
                     res.set_content(set->bytes, "application/octet-stream");
                 });
 
-        svr.Get("/api/v1/boards", [this](const httplib::Request&, httplib::Response& res) {
-            std::string j = "[";
-            bool first = true;
-            for (const BoardKey& k : store_.Boards()) {
-                if (!first) j += ",";
-                first = false;
-                j += "{\"piece_set\":" + Json(PieceSetName(k.pieceSet)) +
-                     ",\"zone_set\":" + Json(k.zoneHash) +
-                     ",\"zone_set_name\":" + Json(ZoneSetLabel(k.zoneHash)) +
-                     ",\"games\":" + std::to_string(k.games) +
-                     ",\"url\":" + Json("/api/v1" + BoardLink(k.pieceSet, k.zoneHash, "all")) + "}";
-            }
-            res.set_content(j + "]", "application/json");
+        svr.Get("/api/v1/boards", [this](const httplib::Request& req, httplib::Response& res) {
+            Cached(req.path, res, [&] { BoardList(res); });
         });
 
         svr.Get(R"(/(api/v1/)?boards/([a-z0-9]{1,12})/([0-9a-f]{64}))",
@@ -356,40 +346,9 @@ class Site {
                     if (set == 0 || !IsZoneHash(hash) ||
                         (period != "all" && period != "month" && period != "today"))
                         return NotFound(res, api);
-                    const auto entries = store_.Board(set, hash, PeriodStart(period), 100);
-                    // A designed set's board offers the set itself, to play it at home.
-                    const auto designed = Shipped(hash) ? std::nullopt : store_.FindZoneSet(hash);
-                    if (api) {
-                        res.set_content(
-                            "{\"piece_set\":" + Json(PieceSetName(set)) + ",\"zone_set\":" +
-                                Json(hash) + ",\"zone_set_name\":" + Json(ZoneSetLabel(hash)) +
-                                (designed ? ",\"zone_set_file\":" + ZoneSetJson(*designed)
-                                          : std::string()) +
-                                ",\"period\":" + Json(period) +
-                                ",\"entries\":" + EntriesJson(entries) + "}",
-                            "application/json");
-                        return;
-                    }
-                    std::string b = "<p>Show: ";
-                    for (const char* p : {"all", "month", "today"}) {
-                        const std::string label = std::string(p) == "all"     ? "all time"
-                                                  : std::string(p) == "month" ? "this month"
-                                                                              : "today";
-                        b += period == p
-                                 ? "<strong>" + label + "</strong> "
-                                 : "<a href=\"" + BoardLink(set, hash, p) + "\">" + label + "</a> ";
-                    }
-                    b += "</p>";
-                    if (designed)
-                        b += "<p>A zone set a player designed (" + std::to_string(designed->zones) +
-                             " zones): <a href=\"/zonesets/" + hash + "\" download=\"" +
-                             ZoneFileName(*designed) + "\">download " + ZoneFileName(*designed) +
-                             "</a> to play it with LOAD ZONES.</p>";
-                    b += EntriesTable(entries, false, "Best games");
-                    res.set_content(Page(std::string(PieceSetName(set)) + " pieces, " +
-                                             ZoneSetLabel(hash) + " zones",
-                                         b),
-                                    "text/html; charset=utf-8");
+                    const std::int64_t since = PeriodStart(period);
+                    Cached(req.path + "?" + period + "@" + std::to_string(since), res,
+                           [&] { BoardPage(api, set, hash, period, since, res); });
                 });
 
         svr.Get(R"(/(api/v1/)?players/([^/]{1,80}))", [this](const httplib::Request& req,
@@ -430,6 +389,74 @@ class Site {
             b += "</ul>";
             res.set_content(Page("Hall of fame", b), "text/html; charset=utf-8");
         });
+    }
+
+    void BoardList(httplib::Response& res) {
+        std::string j = "[";
+        bool first = true;
+        for (const BoardKey& k : store_.Boards()) {
+            if (!first) j += ",";
+            first = false;
+            j += "{\"piece_set\":" + Json(PieceSetName(k.pieceSet)) +
+                 ",\"zone_set\":" + Json(k.zoneHash) +
+                 ",\"zone_set_name\":" + Json(ZoneSetLabel(k.zoneHash)) +
+                 ",\"games\":" + std::to_string(k.games) +
+                 ",\"url\":" + Json("/api/v1" + BoardLink(k.pieceSet, k.zoneHash, "all")) + "}";
+        }
+        res.set_content(j + "]", "application/json");
+    }
+
+    void BoardPage(bool api, int set, const std::string& hash, const std::string& period,
+                   std::int64_t since, httplib::Response& res) {
+        const auto entries = store_.Board(set, hash, since, 100);
+        // A designed set's board offers the set itself, to play it at home.
+        const auto designed = Shipped(hash) ? std::nullopt : store_.FindZoneSet(hash);
+        if (api) {
+            res.set_content(
+                "{\"piece_set\":" + Json(PieceSetName(set)) + ",\"zone_set\":" + Json(hash) +
+                    ",\"zone_set_name\":" + Json(ZoneSetLabel(hash)) +
+                    (designed ? ",\"zone_set_file\":" + ZoneSetJson(*designed) : std::string()) +
+                    ",\"period\":" + Json(period) + ",\"entries\":" + EntriesJson(entries) + "}",
+                "application/json");
+            return;
+        }
+        std::string b = "<p>Show: ";
+        for (const char* p : {"all", "month", "today"}) {
+            const std::string label = std::string(p) == "all"     ? "all time"
+                                      : std::string(p) == "month" ? "this month"
+                                                                  : "today";
+            b += period == p ? "<strong>" + label + "</strong> "
+                             : "<a href=\"" + BoardLink(set, hash, p) + "\">" + label + "</a> ";
+        }
+        b += "</p>";
+        if (designed)
+            b += "<p>A zone set a player designed (" + std::to_string(designed->zones) +
+                 " zones): <a href=\"/zonesets/" + hash + "\" download=\"" +
+                 ZoneFileName(*designed) + "\">download " + ZoneFileName(*designed) +
+                 "</a> to play it with LOAD ZONES.</p>";
+        b += EntriesTable(entries, false, "Best games");
+        res.set_content(
+            Page(std::string(PieceSetName(set)) + " pieces, " + ZoneSetLabel(hash) + " zones", b),
+            "text/html; charset=utf-8");
+    }
+
+    // Serves a copy made at the store's current generation, else makes the answer (and keeps
+    // it when it is a page): board reads come many times for each change to a board.
+    void Cached(const std::string& key, httplib::Response& res, const std::function<void()>& make) {
+        const std::int64_t generation = store_.Generation();
+        if (generation >= 0) {
+            std::lock_guard lock(cacheMutex_);
+            const auto it = cache_.find(key);
+            if (it != cache_.end() && it->second.generation == generation) {
+                res.set_content(it->second.body, it->second.type);
+                return;
+            }
+        }
+        make();
+        if (generation < 0 || (res.status != -1 && res.status != 200)) return;
+        std::lock_guard lock(cacheMutex_);
+        if (cache_.size() >= kCacheEntries) cache_.clear();
+        cache_[key] = CachedPage{generation, res.body, res.get_header_value("Content-Type")};
     }
 
     void Submit(const httplib::Request& req, httplib::Response& res) {
@@ -481,6 +508,13 @@ class Site {
     std::function<void()> onSubmitted;
 
   private:
+    struct CachedPage {
+        std::int64_t generation = 0;
+        std::string body, type;
+    };
+    static constexpr std::size_t kCacheEntries = 4096;
+    std::mutex cacheMutex_;
+    std::unordered_map<std::string, CachedPage> cache_;
     Store& store_;
     std::vector<ZoneSetName> zoneSets_;
     std::string playDir_;

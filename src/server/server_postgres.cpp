@@ -59,6 +59,9 @@ CREATE TABLE zone_sets (
     bytes BYTEA NOT NULL
 );
 CREATE INDEX games_zone_set ON games(zone_hash);
+-- Moved on in the transaction of every change to what the boards show.
+CREATE TABLE generation (n BIGINT NOT NULL);
+INSERT INTO generation VALUES (0);
 )"};
 
 // A query's result, cleared when it goes.
@@ -349,6 +352,11 @@ class PostgresStore final : public Store {
                     return false;
                 }
             }
+            // Last: the one row every change takes, held for the shortest time.
+            if (!c->Exec("UPDATE generation SET n = n + 1").Ok()) {
+                c->Exec("ROLLBACK");
+                return false;
+            }
         }
         return c->Exec("COMMIT").Ok();
     }
@@ -441,7 +449,12 @@ class PostgresStore final : public Store {
 
     bool Hide(std::int64_t id) override {
         Lease c(*this);
-        return c->Query("UPDATE runs SET hidden = TRUE WHERE id = $1", {S(id)}).Affected() == 1;
+        c->Exec("BEGIN");
+        const bool done =
+            c->Query("UPDATE runs SET hidden = TRUE WHERE id = $1", {S(id)}).Affected() == 1;
+        c->Exec("UPDATE generation SET n = n + 1");
+        c->Exec("COMMIT");
+        return done;
     }
 
     bool Delete(std::int64_t id) override {
@@ -453,8 +466,15 @@ class PostgresStore final : public Store {
         // A designed set goes with the last run that played it.
         c->Exec("DELETE FROM zone_sets z WHERE NOT EXISTS (SELECT 1 FROM games g WHERE "
                 "g.zone_hash = z.hash)");
+        c->Exec("UPDATE generation SET n = n + 1");
         c->Exec("COMMIT");
         return done;
+    }
+
+    std::int64_t Generation() override {
+        Lease c(*this);
+        Result r = c->Exec("SELECT n FROM generation");
+        return r.Rows() == 1 ? r.Int(0, 0) : -1;
     }
 
     bool Healthy() override {

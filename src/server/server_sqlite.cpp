@@ -60,6 +60,9 @@ CREATE TABLE zone_sets (
     bytes BLOB NOT NULL
 );
 CREATE INDEX games_zone_set ON games(zone_hash);
+-- Moved on in the transaction of every change to what the boards show.
+CREATE TABLE generation (n INTEGER NOT NULL);
+INSERT INTO generation VALUES (0);
 )"};
 
 class Statement {
@@ -356,6 +359,7 @@ class SqliteStore final : public Store {
                     return false;
                 }
             }
+            Exec("UPDATE generation SET n = n + 1");
         }
         return Exec("COMMIT");
     }
@@ -452,9 +456,13 @@ class SqliteStore final : public Store {
 
     bool Hide(std::int64_t id) override {
         std::lock_guard lock(mutex_);
+        Exec("BEGIN IMMEDIATE");
         Statement s(db_, "UPDATE runs SET hidden = 1 WHERE id = ?");
         s.Bind(1, id).Done();
-        return sqlite3_changes(db_) == 1;
+        const bool done = sqlite3_changes(db_) == 1;
+        Exec("UPDATE generation SET n = n + 1");
+        Exec("COMMIT");
+        return done;
     }
 
     bool Delete(std::int64_t id) override {
@@ -465,8 +473,15 @@ class SqliteStore final : public Store {
         const bool done = sqlite3_changes(db_) == 1;
         // A designed set goes with the last run that played it.
         Exec("DELETE FROM zone_sets WHERE hash NOT IN (SELECT zone_hash FROM games)");
+        Exec("UPDATE generation SET n = n + 1");
         Exec("COMMIT");
         return done;
+    }
+
+    std::int64_t Generation() override {
+        Reading reading(readers_, db_, mutex_);
+        Statement s(reading.Db(), "SELECT n FROM generation");
+        return s.Step() ? s.Int(0) : -1;
     }
 
     bool Healthy() override {

@@ -101,6 +101,10 @@ class Store {
     virtual bool Hide(std::int64_t id) = 0;
     virtual bool Delete(std::int64_t id) = 0;
     virtual bool Healthy() = 0;
+    // A number that changes whenever what the boards show may have changed (a run verified,
+    // hidden or deleted), seen alike by every process sharing the store: a board read at one
+    // generation stays good while it holds. Negative when it cannot be read.
+    virtual std::int64_t Generation() = 0;
 };
 
 // "postgresql://..." or "postgres://..." opens PostgreSQL, anything else is an SQLite file.

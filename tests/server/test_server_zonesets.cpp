@@ -184,7 +184,8 @@ TEST_P(ZoneSets, AnOlderStoreIsMigratedOnStart) {
         ASSERT_TRUE(posted);
         ASSERT_NE(WaitForVerdict(*client, 1).find("verified"), std::string::npos);
     }
-    Sql("DROP TABLE zone_sets; DROP INDEX games_zone_set; UPDATE schema_version SET version = 1");
+    Sql("DROP TABLE zone_sets; DROP TABLE generation; DROP INDEX games_zone_set; UPDATE "
+        "schema_version SET version = 1");
     ServerProcess server(Args(), dir);
     auto client = server.Client();
     EXPECT_NE(Get(*client, "/api/v1/runs/1").find("\"status\":\"verified\""), std::string::npos);
@@ -199,6 +200,47 @@ TEST_P(ZoneSets, AnOlderStoreIsMigratedOnStart) {
     EXPECT_EQ(Get(*again.Client(), "/zonesets/" + hash),
               ReadFile(SavedSetSession().dir + "/A1.ZNE"));
 }
+
+// Boards are served from copies while nothing changed: a change made by another process (a
+// worker's verdict, an operator's hide) shows at once on every API process.
+using BoardCopies = ZoneSets;
+
+TEST_P(BoardCopies, AChangeByAnyProcessShowsAtOnce) {
+    ServerProcess verifying(Args(), dir);
+    std::vector<std::string> readOnly = Args();
+    readOnly.insert(readOnly.end(), {"--workers", "0"});
+    ServerProcess reading(readOnly, dir);
+    auto client = reading.Client();
+    const std::string board =
+        "/api/v1/boards/standard/8791e616d6140b8da53a6ba9457406294c36ffd47106e35f2f5f3c219391046b";
+    const auto entries = [&] {
+        const std::string body = Get(*client, board);
+        int n = 0;
+        for (std::size_t at = body.find("\"place\""); at != std::string::npos;
+             at = body.find("\"place\"", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(entries(), 0);
+    EXPECT_EQ(Get(*client, "/api/v1/boards"), "[]");
+    auto posted = verifying.Client()->Post(
+        "/api/v1/runs", SubmissionBody("Zed", kKey, RecordedSession()), "text/plain");
+    ASSERT_TRUE(posted);
+    ASSERT_NE(WaitForVerdict(*client, RunId(posted->body)).find("verified"), std::string::npos);
+    EXPECT_EQ(entries(), 1);
+    EXPECT_EQ(entries(), 1);
+    EXPECT_NE(Get(*client, "/api/v1/boards"), "[]");
+    std::vector<std::string> hide{"hide", "1"};
+    hide.insert(hide.end(), {"--db", db});
+    EXPECT_EQ(RunServerCommand(hide, dir), 0);
+    EXPECT_EQ(entries(), 0);
+    EXPECT_EQ(Get(*client, "/api/v1/boards"), "[]");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, BoardCopies, testing::Values("sqlite", "postgresql"),
+                         [](const testing::TestParamInfo<std::string>& store) {
+                             return store.param;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Stores, ZoneSets, testing::Values("sqlite", "postgresql"),
                          [](const testing::TestParamInfo<std::string>& store) {
