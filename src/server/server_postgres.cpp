@@ -442,9 +442,15 @@ class PostgresStore final : public Store {
 
     bool Supersede(std::int64_t id, std::int64_t by) override {
         Lease c(*this);
-        return c->Query("UPDATE runs SET hidden = TRUE, reason = $1 WHERE id = $2 AND NOT hidden",
-                        {"superseded by run " + std::to_string(by), S(id)})
-                   .Affected() == 1;
+        c->Exec("BEGIN");
+        const bool done =
+            c->Query("UPDATE runs SET hidden = TRUE, reason = $1 WHERE id = $2 AND NOT hidden",
+                     {"superseded by run " + std::to_string(by), S(id)})
+                .Affected() == 1;
+        // The boards' copies in every API process go with the change.
+        c->Exec("UPDATE generation SET n = n + 1");
+        c->Exec("COMMIT");
+        return done;
     }
 
     bool Hide(std::int64_t id) override {

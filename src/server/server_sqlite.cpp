@@ -449,9 +449,14 @@ class SqliteStore final : public Store {
 
     bool Supersede(std::int64_t id, std::int64_t by) override {
         std::lock_guard lock(mutex_);
+        Exec("BEGIN IMMEDIATE");
         Statement s(db_, "UPDATE runs SET hidden = 1, reason = ? WHERE id = ? AND hidden = 0");
         s.Bind(1, "superseded by run " + std::to_string(by)).Bind(2, id).Done();
-        return sqlite3_changes(db_) == 1;
+        const bool done = sqlite3_changes(db_) == 1;
+        // The boards' copies in every API process go with the change.
+        Exec("UPDATE generation SET n = n + 1");
+        Exec("COMMIT");
+        return done;
     }
 
     bool Hide(std::int64_t id) override {
