@@ -164,6 +164,7 @@ Module.brikHall = (function () {
   return {
     known: () => known,
     lastRun: () => lastRun,
+    stateNow: () => ({ known, ended, handled, quiet, sending, recordName }),
     state(endedGames, name, atRest) {
       ended = endedGames;
       recordName = name;

@@ -107,7 +107,7 @@ void ServePlay(httplib::Server& svr, const std::string& dir) {
         // The page's own service worker keeps its files; the server has them checked each time.
         res.set_header("Cache-Control", "no-cache");
         res.set_header("X-Content-Type-Options", "nosniff");
-        res.set_content(std::move(bytes), PlayContentType(real.filename().string()));
+        res.set_content(bytes, PlayContentType(real.filename().string()));
     });
 }
 

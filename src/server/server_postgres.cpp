@@ -436,6 +436,7 @@ class PostgresStore final : public Store {
                             "ORDER BY id",
                             {name, S(before), S(static_cast<std::int64_t>(start.size())), start});
         std::vector<std::pair<std::int64_t, std::string>> out;
+        out.reserve(static_cast<std::size_t>(r.Rows()));
         for (int i = 0; i < r.Rows(); ++i) out.emplace_back(std::stoll(r.Text(i, 0)), r.Text(i, 1));
         return out;
     }

@@ -988,7 +988,7 @@ async function hallChecks(staticUrl, menu) {
 
     await check('a run watched in the page: pause holds it, x8 runs it to the headless replay\'s final screen', async () => {
       expect(sent.status === 202 && id, `the run was not taken: ${sent.status} ${sent.body}`);
-      await browser.open(`${hall.url}play/?replay=/runs/${id}/recording&nosw`);
+      await browser.open(`${hall.url}play/?replay=/runs/${id}/recording&nosw&nopause`);
       await browser.waitFor('Module.brikReplay.state().playedMs > 1500', 20000);
       await browser.eval(`document.getElementById('replayPause').click()`);
       await sleep(300);
@@ -1022,7 +1022,7 @@ async function hallChecks(staticUrl, menu) {
     });
 
     await check('a game played in the page served by a hall: offered, submitted, verified, placed', async () => {
-      await browser.open(`${hall.url}play/?nosw`);
+      await browser.open(`${hall.url}play/?nosw&nopause`);
       expect(await browser.waitFor('Module.brikHall.known()', 10000), 'the page does not know its hall');
       const left = await waitForScreen(browser, menu, kPointerStart, 40000);
       expect(left === 0, `no menu (${left} pixels differ)`);
@@ -1033,15 +1033,32 @@ async function hallChecks(staticUrl, menu) {
       await browser.send('Input.dispatchKeyEvent', { type: 'keyDown', code: 'ArrowDown', key: 'ArrowDown' });
       await sleep(2500);
       await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', code: 'ArrowDown', key: 'ArrowDown' });
+      await sleep(300);
       expect(!await browser.eval(offered), 'offered during the game');
-      await browser.key('Escape', 'Escape');
-      expect(await browser.waitFor(offered, 10000), 'no offer after the game');
+      // Esc ends the game (again if a landing piece swallowed it).
+      let over = false;
+      for (let i = 0; i < 4 && !over; ++i) {
+        await browser.key('Escape', 'Escape');
+        over = await browser.waitFor('!Module.brik.hintsNow().inGame', 2500);
+      }
+      expect(over, 'Esc did not end the game');
+      // A record asks for a name first (the offer waits for it): typed when asked.
+      let shown = false;
+      for (let i = 0; i < 40 && !shown; ++i) {
+        shown = await browser.waitFor(offered, 500);
+        if (!shown && await browser.eval('Module.brik.hintsNow().text === 1')) {
+          await typeKeys(browser, 'web');
+          await browser.key('Enter', 'Enter');
+        }
+      }
+      expect(shown, 'no offer after the game: ' + JSON.stringify(await browser.eval(
+        '[Module.brikHall.stateNow(), Module.brik.hintsNow(), Module.brik.frames, Module.brik.exitStatus]')));
       await browser.eval(`document.getElementById('hallName').value = 'Web Player';
         document.getElementById('hallYes').click()`);
       const verified = await browser.waitFor(`(Module.brikHall.lastRun() || {}).status === 'verified'`, 30000);
-      const shown = await browser.eval(`document.getElementById('hallStatus').textContent`);
-      expect(verified, `not verified: ${shown} ${JSON.stringify(await browser.eval('Module.brikHall.lastRun()'))}`);
-      expect(/^Run \d+ verified\. \d+ points \(standard pieces\): place \d+ on the standard board\.$/.test(shown), `the page says "${shown}"`);
+      const said = await browser.eval(`document.getElementById('hallStatus').textContent`);
+      expect(verified, `not verified: ${said} ${JSON.stringify(await browser.eval('Module.brikHall.lastRun()'))}`);
+      expect(/^Run \d+ verified\. \d+ points \(standard pieces\): place \d+ on the standard board\.$/.test(said), `the page says "${said}"`);
       const run = await browser.eval('Module.brikHall.lastRun()');
       const json = JSON.parse((await request(`${hall.url}api/v1/runs/${run.id}`)).body);
       expect(json.player === 'WEB PLAYER' && json.games.length === 1, `the run: ${JSON.stringify(json)}`);

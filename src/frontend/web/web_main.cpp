@@ -30,7 +30,9 @@ int main(int argc, char* argv[]) {
     }
     if (port::FindOption(args, "--version")) args.game = {args.game[0], "-v"};
     if (const port::PortOption* r = port::FindOption(args, "--replay")) {
-        webhost::Start();
+        // The paced loop batched as in a game; no lock on the player's files, which a replay
+        // never writes.
+        machine::M().pacedLeadUs = machine::kMicrosPacedLead;
         std::vector<std::string> words;
         if (!webreplay::Begin(r->value, args.game[0], words)) return 2;
         std::vector<char*> replayArgv = port::GameArgv(words);
