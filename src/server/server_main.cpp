@@ -67,11 +67,17 @@ struct Wakeup {
 void SupersedeSnapshots(server::Store& store, const server::Job& job) {
     const std::string_view body = server::RecordingBody(job.recording);
     const std::string start(body.substr(0, std::min<std::size_t>(body.size(), 1024)));
-    for (const auto& [id, recording] : store.EarlierRuns(job.name, job.id, start)) {
-        const std::string_view earlier = server::RecordingBody(recording);
-        if (body.substr(0, earlier.size()) == earlier && store.Supersede(id, job.id))
-            server::Log("kind=supersede run=" + std::to_string(id) +
-                        " by=" + std::to_string(job.id));
+    // Either way round: with several workers a longer snapshot may be verified first.
+    for (const auto& [id, recording] : store.SameStartRuns(job.name, job.id, start)) {
+        const std::string_view other = server::RecordingBody(recording);
+        std::int64_t shorter = 0, longer = 0;
+        if (other.size() <= body.size() && body.substr(0, other.size()) == other)
+            shorter = id, longer = job.id;
+        else if (body.size() < other.size() && other.substr(0, body.size()) == body)
+            shorter = job.id, longer = id;
+        if (shorter != 0 && store.Supersede(shorter, longer))
+            server::Log("kind=supersede run=" + std::to_string(shorter) +
+                        " by=" + std::to_string(longer));
     }
 }
 

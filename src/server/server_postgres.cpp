@@ -429,12 +429,12 @@ class PostgresStore final : public Store {
     }
 
     std::vector<std::pair<std::int64_t, std::string>>
-    EarlierRuns(const std::string& name, std::int64_t before, const std::string& start) override {
+    SameStartRuns(const std::string& name, std::int64_t except, const std::string& start) override {
         Lease c(*this);
-        Result r = c->Query("SELECT id, recording FROM runs WHERE name = $1 AND id < $2 AND "
+        Result r = c->Query("SELECT id, recording FROM runs WHERE name = $1 AND id <> $2 AND "
                             "status = 'verified' AND NOT hidden AND left(recording, $3) = $4 "
                             "ORDER BY id",
-                            {name, S(before), S(static_cast<std::int64_t>(start.size())), start});
+                            {name, S(except), S(static_cast<std::int64_t>(start.size())), start});
         std::vector<std::pair<std::int64_t, std::string>> out;
         out.reserve(static_cast<std::size_t>(r.Rows()));
         for (int i = 0; i < r.Rows(); ++i) out.emplace_back(std::stoll(r.Text(i, 0)), r.Text(i, 1));

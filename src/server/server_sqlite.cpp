@@ -433,13 +433,13 @@ class SqliteStore final : public Store {
     }
 
     std::vector<std::pair<std::int64_t, std::string>>
-    EarlierRuns(const std::string& name, std::int64_t before, const std::string& start) override {
+    SameStartRuns(const std::string& name, std::int64_t except, const std::string& start) override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(), "SELECT id, recording FROM runs WHERE name = ? AND id < ? AND "
+        Statement s(reading.Db(), "SELECT id, recording FROM runs WHERE name = ? AND id <> ? AND "
                                   "status = 'verified' AND hidden = 0 AND "
                                   "substr(recording, 1, ?) = ? ORDER BY id");
         s.Bind(1, name)
-            .Bind(2, before)
+            .Bind(2, except)
             .Bind(3, static_cast<std::int64_t>(start.size()))
             .Bind(4, start);
         std::vector<std::pair<std::int64_t, std::string>> out;

@@ -92,10 +92,10 @@ class Store {
     virtual std::vector<BoardEntry> PlayerGames(const std::string& name, int limit) = 0;
     virtual std::vector<BoardKey> Boards() = 0;
     virtual std::vector<Run> RecentRuns(int limit) = 0;
-    // The verified, shown runs under the name before the run whose recordings begin with start:
-    // their ids and recordings, oldest first.
+    // The verified, shown runs under the name, but for run except, whose recordings begin with
+    // start: their ids and recordings, oldest first.
     virtual std::vector<std::pair<std::int64_t, std::string>>
-    EarlierRuns(const std::string& name, std::int64_t before, const std::string& start) = 0;
+    SameStartRuns(const std::string& name, std::int64_t except, const std::string& start) = 0;
     // Takes the run off the boards as an earlier snapshot of run by's session.
     virtual bool Supersede(std::int64_t id, std::int64_t by) = 0;
     virtual bool Hide(std::int64_t id) = 0;

@@ -399,6 +399,29 @@ TEST_P(Server, ALongerSnapshotOfASessionReplacesTheEarlierOne) {
     EXPECT_EQ(Count(after, "\"run\""), 3) << after;
 }
 
+// Several workers may verify a session's snapshots out of order: the shorter one, verified last,
+// leaves the boards at once.
+TEST_P(Server, AShorterSnapshotVerifiedAfterTheLongerOneStaysOffTheBoards) {
+    Hall hall;
+    const Snapshots& s = SessionSnapshots();
+    ASSERT_NE(hall.SubmitAndWait(s.two).find("\"status\":\"verified\""), std::string::npos);
+    auto res = hall.Post(SubmissionBody("Zed", kKey, s.one));
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 202) << res->body;
+    const std::string path = "/api/v1/runs/" + std::to_string(RunId(res->body));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int status = 200;
+    while (status == 200 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        auto got = hall.client->Get(path.c_str());
+        status = got ? got->status : 0;
+    }
+    EXPECT_EQ(status, 404) << "the shorter snapshot is still shown";
+    const std::string board = hall.Get("/api/v1" + kStandardBoard);
+    EXPECT_EQ(Count(board, "\"run\":1,"), 2) << board;
+    EXPECT_EQ(Count(board, "\"run\":2,"), 0) << board;
+}
+
 // The window program's client: nothing is sent without a hall in the settings; with one, the
 // last session goes under the install's key, kept in the player's folder, and comes back placed.
 TEST_P(Server, TheGameSendsItsLastSessionToTheHallItWasGiven) {
