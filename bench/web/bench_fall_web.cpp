@@ -14,6 +14,9 @@ void MeasureFall(std::int16_t level, int rows, bool report = true) {
     SetUpFall(level);
     const std::uint64_t t0 = host::NowUs();
     FallRows(rows);
+    // The page lets paced passes run up to a frame (at a still screen 50 ms) ahead of its clock:
+    // the rows are done when its clock has caught up.
+    machine::WaitUntil(machine::EmulatedNowUs(), machine::WaitKind::Delay, false);
     const double perRow = static_cast<double>(host::NowUs() - t0) / 1e6 / rows;
     if (!report) return;
     const double formula = FormulaSecondsPerRow(level);
