@@ -104,3 +104,13 @@ std::vector<std::uint8_t> ReadVga(const HeadlessResult& run, const std::string& 
     const std::string bytes = ReadFile(run.dir + "/" + shot + ".vga");
     return {bytes.begin(), bytes.end()};
 }
+
+const std::string& KeysSessionRecording() {
+    static const std::string text = [] {
+        const HeadlessResult run =
+            RunHeadless(ScriptText("keys_redefine.txt"), {"--record", "keys.rec"});
+        if (run.status != 0) throw std::runtime_error("the keys session failed: " + run.output);
+        return ReadFile(run.dir + "/keys.rec");
+    }();
+    return text;
+}

@@ -39,6 +39,9 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // A script kept in tests/scripts.
 std::string ScriptText(const std::string& name);
+// A recorded session of the current build that writes a file (its keys redefined and saved):
+// the recording's text, made once.
+const std::string& KeysSessionRecording();
 // A fresh empty temporary directory, removed when the test program ends.
 std::string MakeTempDir();
 // A fresh temporary directory holding a copy of the game's data files.

@@ -96,19 +96,8 @@ bool HasRawControlByte(const std::string& text) {
     return false;
 }
 
-// A session of the current build: keys redefined and saved (it writes BRIKFALL.CFG).
-const std::string& RealRecording() {
-    static const std::string text = [] {
-        const HeadlessResult run =
-            RunHeadless(ScriptText("keys_redefine.txt"), {"--record", "keys.rec"});
-        EXPECT_EQ(run.status, 0) << run.output;
-        return ReadFile(run.dir + "/keys.rec");
-    }();
-    return text;
-}
-
 TEST(ReplayHostile, EditedRecordingsAreRefusedOrDivergeAndStayInTheirScratchCopy) {
-    const auto lines = Lines(RealRecording());
+    const auto lines = Lines(KeysSessionRecording());
     ASSERT_GT(lines.size(), 10u);
     const std::size_t start = Find(lines, "start");
     const std::size_t wrote = Find(lines, "wrote ");

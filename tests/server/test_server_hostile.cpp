@@ -26,17 +26,6 @@ class Hostile : public testing::TestWithParam<std::string> {
     }
 };
 
-// A session of the current build that writes a file (its keys redefined and saved).
-const std::string& KeysSession() {
-    static const std::string text = [] {
-        const HeadlessResult run =
-            RunHeadless(ScriptText("keys_redefine.txt"), {"--record", "keys.rec"});
-        EXPECT_EQ(run.status, 0) << run.output;
-        return ReadFile(run.dir + "/keys.rec");
-    }();
-    return text;
-}
-
 std::string Get(httplib::Client& client, const std::string& path) {
     auto res = client.Get(path.c_str());
     EXPECT_TRUE(res && res->status == 200) << path;
@@ -91,7 +80,7 @@ std::vector<Case> CorpusCases() {
 
 // The hand edits of the replay's hostile tests, on a session of this build.
 std::vector<Case> EditedCases() {
-    const auto lines = Lines(KeysSession());
+    const auto lines = Lines(KeysSessionRecording());
     const std::size_t start = Find(lines, "start");
     const std::size_t wrote = Find(lines, "wrote ");
     const std::size_t w = Find(lines, "w ");

@@ -17,6 +17,7 @@
 #include "pc/replay/replay.h"
 #include "port/port_folders.h"
 #include "port/port_settings.h"
+#include "push_key.h"
 #include "shell/main.h"
 
 #include <SDL.h>
@@ -73,16 +74,6 @@ bool WaitFor(const std::string& what) {
             if (s.find(what) != std::string::npos) return true;
         return false;
     });
-}
-
-void Push(Uint32 type, SDL_Scancode key) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = key;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
-    SDL_PushEvent(&e);
 }
 
 void Press(SDL_Scancode key) {

@@ -8,6 +8,7 @@
 #include "frontend/sdl/sdl_host.h"
 #include "pc/machine.h"
 #include "pc/replay/replay.h"
+#include "push_key.h"
 #include "shell/main.h"
 
 #include <SDL.h>
@@ -51,16 +52,6 @@ enum class Ending { Played, CloseInName, SignalInName };
 Ending ending = Ending::Played;
 // In the name field "WIN" is typed: the steps up to its N.
 constexpr std::size_t kStepsToName = 16;
-
-void Push(Uint32 type, SDL_Scancode key) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = key;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
-    SDL_PushEvent(&e);
-}
 
 // The same session with the focus lost while the first piece falls.
 std::vector<Step> WithFocusLoss() {
