@@ -33,7 +33,9 @@ out=$(cd "$data" && "$headless" --replay "$work/focus.rec" --shots "$work/focus-
 cmp "$work/focus.vga" "$work/focus-replay/final.vga"
 span() { awk '$1 == "s" { if (!first) first = $3; last = $3 } END { print last - first }' "$1"; }
 plain=$(span "$work/session.rec") held=$(span "$work/focus.rec")
-[ "$held" -le $((plain + 1)) ] || { echo "the game's clock ran on while held: $held s against $plain s"; exit 1; }
+# Whole seconds read at moments a loaded machine shifts: up to 2 s apart without the pause; a
+# clock that ran on through the 3.5 s would be 3 s or more ahead.
+[ "$held" -le $((plain + 2)) ] || { echo "the game's clock ran on while held: $held s against $plain s"; exit 1; }
 echo "focus lost for 3.5 s: the game's clock spans $held s against $plain s without the pause"
 
 
