@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace server {
@@ -24,12 +26,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kScratchPrefix = "brikfall-verify-";
+
+// Scratch folders of server processes that are gone (killed in the middle of a verification,
+// so never cleaned): each folder is named after the process that made it.
+void SweepDeadScratchFolders(const fs::path& temp) {
+    std::error_code ec;
+    const std::string prefix = kScratchPrefix;
+    for (const auto& entry : fs::directory_iterator(temp, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::size_t dash = name.find('-', prefix.size());
+        if (dash == std::string::npos || dash == prefix.size() || dash - prefix.size() > 9)
+            continue;
+        const std::string digits = name.substr(prefix.size(), dash - prefix.size());
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const pid_t owner = static_cast<pid_t>(std::stol(digits));
+        std::error_code isDir;
+        if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH ||
+            !fs::is_directory(entry.symlink_status(isDir)))
+            continue;
+        fs::remove_all(entry.path(), ec);
+    }
+}
+
 // A private folder for one verification, removed with everything in it.
 class ScratchFolder {
   public:
     ScratchFolder() {
         std::error_code ec;
-        std::string templ = (fs::temp_directory_path(ec) / "brikfall-verify-XXXXXX").string();
+        const fs::path temp = fs::temp_directory_path(ec);
+        static std::once_flag swept;
+        std::call_once(swept, [&] { SweepDeadScratchFolders(temp); });
+        std::string templ =
+            (temp / (kScratchPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
         if (mkdtemp(templ.data()) != nullptr) path_ = templ;
     }
     ~ScratchFolder() {
@@ -85,8 +116,6 @@ bool SafeZoneFileName(const std::string& name) {
         return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     });
 }
-
-namespace {} // namespace
 
 std::string ZoneSetHash(const std::string& cells, int count) {
     std::string bytes;
@@ -233,8 +262,11 @@ Verdict VerifyInChild(const std::string& self, const std::string& dataDir,
         return verdict;
     }
     const std::string tmp = "TMPDIR=" + scratch.Path();
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
+        // A verifier never outlives the server that waits for it.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(125);
         // The child: no network (a namespace of its own where the kernel lets an unprivileged
         // process have one), the limits, the scratch folder, then the verifier.
         const bool isolated = unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;

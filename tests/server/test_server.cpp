@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
@@ -597,6 +602,44 @@ TEST_P(Server, StopsGracefullyOnSigterm) {
     ServerProcess again(hall.args, hall.dir);
     auto client = again.Client();
     EXPECT_NE(WaitForVerdict(*client, 1).find("verified"), std::string::npos);
+}
+
+// A server killed in the middle of a verification leaves its scratch folder behind; the next
+// server's first verification removes the folders of processes that are gone, and only those.
+TEST(ServerScratch, FoldersOfKilledServersGoWithTheNextVerification) {
+    namespace fs = std::filesystem;
+    const std::string temp = MakeTempDir();
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::vector<std::string> stale{"brikfall-verify-" + std::to_string(gone) + "-abc123"};
+    const std::vector<std::string> kept{"brikfall-verify-" + std::to_string(getpid()) +
+                                            "-def456",            // a live process's
+                                        "brikfall-verify-Qx81Zp", // no process named
+                                        "other-" + std::to_string(gone) + "-abc123"};
+    for (const auto& lists : {stale, kept})
+        for (const std::string& d : lists) {
+            fs::create_directories(temp + "/" + d + "/sub");
+            std::ofstream(temp + "/" + d + "/sub/session.rec") << "recording";
+        }
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string saved = tmpdir ? tmpdir : "";
+    setenv("TMPDIR", temp.c_str(), 1);
+    gStore = "sqlite";
+    Hall hall;
+    if (saved.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", saved.c_str(), 1);
+    const std::string run = hall.SubmitAndWait(RecordedSession());
+    EXPECT_NE(run.find("\"status\":\"verified\""), std::string::npos) << run;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(temp))
+        if (entry.path() != fs::path(hall.dir)) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Server, testing::Values("sqlite", "postgresql"),
