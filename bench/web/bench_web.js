@@ -2,7 +2,8 @@
 // Figures for the browser version: download sizes (raw and gzipped), the time to the first
 // frame, the CPU share of Chromium's renderer at the menu and in a game against the window's at
 // the menu (SDL's dummy video driver), and the fall period at levels 0, 5 and 10 against the
-// formula, the renderer's memory, and the floor: Chromium with an empty page and a canvas.
+// formula, the renderer's memory, and the floor: Chromium with an empty page and a canvas, still
+// or changing as often as a game's screen does.
 // Usage: bench_web.js SITE_DIR WINDOW_PROGRAM DATA_DIR
 'use strict';
 const fs = require('fs');
@@ -55,12 +56,15 @@ async function cpuShare(pids) {
   return 100 * used / seconds;
 }
 
-async function windowMenuShare() {
+// The window's share at the menu (no arguments: the title, the drawing, then the menu waits for
+// input), or in a game: the replay suite's long game played back at its recorded pace, measured
+// once its game has begun.
+async function windowShare(args, settleMs) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-window-'));
   for (const f of fs.readdirSync(dataDir)) fs.copyFileSync(path.join(dataDir, f), path.join(dir, f));
-  const child = spawn(windowProgram, [], { cwd: dir, stdio: 'ignore',
+  const child = spawn(windowProgram, args, { cwd: dir, stdio: 'ignore',
     env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' } });
-  await sleep(6000); // the title and the drawing, then the menu waits for input
+  await sleep(settleMs);
   const share = await cpuShare([child.pid]);
   child.kill('SIGTERM');
   await new Promise((r) => child.on('exit', r));
@@ -77,13 +81,19 @@ function rssMb(pid) {
 }
 
 // The floor: what Chromium costs showing an empty page with a canvas, nothing of ours running;
-// and the same page listening for pads, which sets Chromium's own pad polling going.
-async function emptyPageShare(listenForPads) {
+// the same page listening for pads, which sets Chromium's own pad polling going; and the same
+// page changing nine rows of its canvas at every animation frame, as a game's screen changes
+// (the apple's cell cycles its colours about 56 times a second).
+async function emptyPageShare(listenForPads, animate = false) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-empty-'));
   fs.writeFileSync(path.join(dir, 'index.html'),
     '<!doctype html><html><body style="margin:0;background:#000"><canvas width="320" height="200" ' +
     'style="width:100vw;height:75vw"></canvas>' +
     (listenForPads ? '<script>addEventListener("gamepadconnected", () => {});</script>' : '') +
+    (animate ? '<script>const c = document.querySelector("canvas").getContext("2d"); ' +
+      'const strip = new ImageData(320, 9); let n = 0; const step = () => { ' +
+      'strip.data.fill(++n & 255); c.putImageData(strip, 0, 165); requestAnimationFrame(step); }; ' +
+      'requestAnimationFrame(step);</script>' : '') +
     '</body></html>');
   const server = await serve(dir);
   const browser = await Browser.launch();
@@ -93,7 +103,8 @@ async function emptyPageShare(listenForPads) {
     const procs = chromiumProcesses(browser.chrome.pid);
     const all = await cpuShare(procs.map((p) => p.pid));
     const renderer = procs.filter((p) => p.type === 'renderer').map((p) => rssMb(p.pid));
-    console.log(`empty page with a canvas${listenForPads ? ', listening for pads' : ''}: all of chromium ${all.toFixed(1)} % of a core, renderer ${Math.max(0, ...renderer).toFixed(0)} MB`);
+    const what = (listenForPads ? ', listening for pads' : '') + (animate ? ', nine rows changed every frame' : '');
+    console.log(`empty page with a canvas${what}: all of chromium ${all.toFixed(1)} % of a core, renderer ${Math.max(0, ...renderer).toFixed(0)} MB`);
   } finally {
     await browser.close();
     server.close();
@@ -132,8 +143,11 @@ async function main() {
       await sleep(400);
     }
     await sleep(1000);
+    const framesBefore = await browser.eval('Module.brik.frames');
     const [gameRenderer, gameAll] = await Promise.all([cpuShare(renderers()), cpuShare(everything())]);
-    console.log(`cpu in a game: renderer ${gameRenderer.toFixed(1)} % of a core, all of chromium ${gameAll.toFixed(1)} %`);
+    const framesShown = (await browser.eval('Module.brik.frames')) - framesBefore;
+    console.log(`cpu in a game: renderer ${gameRenderer.toFixed(1)} % of a core, all of chromium ${gameAll.toFixed(1)} % ` +
+      `(${(framesShown * 1000 / kSampleMs).toFixed(0)} changed frames a second)`);
     const memory = chromiumProcesses(browser.chrome.pid).filter((p) => p.type === 'renderer').map((p) => rssMb(p.pid));
     console.log(`renderer memory in a game: ${Math.max(0, ...memory).toFixed(0)} MB resident`);
 
@@ -148,8 +162,12 @@ async function main() {
   }
   await emptyPageShare(false);
   await emptyPageShare(true);
-  const windowShare = await windowMenuShare();
-  console.log(`cpu at the menu: window (SDL dummy video) ${windowShare.toFixed(1)} % of a core`);
+  await emptyPageShare(true, true);
+  const windowMenu = await windowShare([], 6000);
+  console.log(`cpu at the menu: window (SDL dummy video) ${windowMenu.toFixed(1)} % of a core`);
+  const longGame = path.join(__dirname, '../../tests/replays/long_game.rec');
+  const windowGame = await windowShare(['--replay', longGame], 9000);
+  console.log(`cpu in a game: window (SDL dummy video, replaying tests/replays/long_game.rec) ${windowGame.toFixed(1)} % of a core`);
 }
 
 main().catch((e) => { console.error(e); process.exit(1); });
