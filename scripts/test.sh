@@ -5,7 +5,8 @@
 # the build's compile database), so drift fails loudly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+# With the X tools, so that the window's test on a real X server runs rather than skips.
+bash scripts/deps.sh window
 bash scripts/check_format.sh
 bash scripts/check_layers.sh
 bash scripts/check_shell.sh
