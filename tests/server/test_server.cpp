@@ -462,7 +462,8 @@ TEST_P(Server, TheGameSendsItsLastSessionToTheHallItWasGiven) {
 // A session in the window (SDL's dummy drivers, keys at real-time intervals) with a hall set;
 // what the window's layer showed and what was printed.
 std::string PlayInWindow(const std::string& hall, const std::string& submit,
-                         const std::string& session, const std::string& answer) {
+                         const std::string& session, const std::string& answer,
+                         int exitStatus = 0) {
     const std::string home = MakeTempDir();
     std::filesystem::create_directories(home + "/config/brikfall");
     std::filesystem::create_directories(home + "/player");
@@ -474,7 +475,7 @@ std::string PlayInWindow(const std::string& hall, const std::string& submit,
                             "/player BRIKFALL_DATA=" + BRIKFALL_DATA_DIR + " " +
                             BRIKFALL_WINDOW_HALL + " " + home + "/session.rec " + session + " " +
                             answer + " > out.txt 2>&1";
-    EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 0);
+    EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), exitStatus) << answer;
     return ReadFile(home + "/out.txt") +
            "\nkey file: " + (std::filesystem::exists(home + "/player/hall.key") ? "made" : "none");
 }
@@ -514,6 +515,17 @@ TEST(WindowHall, NoAtTheQuestionSendsNothing) {
         EXPECT_NE(out.find("key file: none"), std::string::npos) << answer << "\n" << out;
         hall.Get("/api/v1/runs/1", 404);
     }
+}
+
+// SIGTERM at the question (a logout) sends nothing and ends the program as SIGTERM does.
+TEST(WindowHall, SigtermAtTheQuestionSendsNothingAndEndsAsSigtermDoes) {
+    gStore = "sqlite";
+    Hall hall;
+    const std::string out = PlayInWindow("http://127.0.0.1:" + std::to_string(hall.server.Port()),
+                                         "ask", "menu", "term", 143);
+    EXPECT_NE(out.find("Send this session to the hall of fame"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Sent"), std::string::npos) << out;
+    hall.Get("/api/v1/runs/1", 404);
 }
 
 // Esc while the verdict is awaited stops waiting at once (no worker here ever gives one); the

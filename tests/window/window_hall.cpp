@@ -6,8 +6,9 @@
 //   game: a short game given up and its record entered; menu: Esc at the menu at once; closed:
 //   the window closed at the menu.
 //   yes: Enter at the question, then a key once the verdict shows; no: Esc at the question;
-//   close: the window closed at the question; stop: Enter, then Esc while the verdict is awaited;
-//   wait: no question is expected (submit = on), a key once the verdict shows; none: nothing.
+//   close: the window closed at the question; term: SIGTERM at the question; stop: Enter, then Esc
+//   while the verdict is awaited; wait: no question is expected (submit = on), a key once the
+//   verdict shows; none: nothing.
 // The folders and settings come from the environment as for the window program (BRIKFALL_HOME,
 // BRIKFALL_DATA, XDG_CONFIG_HOME).
 #include "frontend/sdl/sdl_host.h"
@@ -24,6 +25,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <string>
@@ -105,6 +107,10 @@ void Inject(const std::vector<Step>& session, const std::string& answer) {
             SDL_PushEvent(&quit);
             return;
         }
+        if (ok && answer == "term") {
+            std::raise(SIGTERM);
+            return;
+        }
         if (ok) Press(answer == "no" ? SDL_SCANCODE_ESCAPE : SDL_SCANCODE_RETURN);
     }
     if (ok && answer == "stop") {
@@ -129,10 +135,10 @@ void Inject(const std::vector<Step>& session, const std::string& answer) {
 int main(int argc, char* argv[]) {
     const std::string how = argc == 4 ? argv[2] : "", answer = argc == 4 ? argv[3] : "";
     if ((how != "game" && how != "menu" && how != "closed") ||
-        (answer != "yes" && answer != "no" && answer != "close" && answer != "stop" &&
-         answer != "wait" && answer != "none")) {
+        (answer != "yes" && answer != "no" && answer != "close" && answer != "term" &&
+         answer != "stop" && answer != "wait" && answer != "none")) {
         std::fputs("usage: brikfall_window_hall RECORDING game|menu|closed "
-                   "yes|no|close|stop|wait|none\n",
+                   "yes|no|close|term|stop|wait|none\n",
                    stderr);
         return 2;
     }
@@ -154,5 +160,5 @@ int main(int argc, char* argv[]) {
     submit::AfterSession(argv[1], replay::RecordingWhole());
     if (sdlhost::WindowOpen()) sdlhost::CloseWindow();
     injector.join();
-    return status;
+    return sdlhost::ExitStatusAfterGame(status);
 }

@@ -93,6 +93,10 @@ void HoldForFocus();
 void HoldForMenu();
 // A SIGINT or SIGTERM is waiting to end the program.
 bool SignalArrived();
+// The program's exit status once the game has ended with status: a signal that came after the
+// game's last look (during the hall's question, say) still ends it as that signal does, 130 after
+// SIGINT and 143 after SIGTERM.
+int ExitStatusAfterGame(int status);
 // The player closed the window, or a signal asked the program to end; NoteCloseRequested says so
 // for a close read outside the game's event reading.
 bool CloseRequested();

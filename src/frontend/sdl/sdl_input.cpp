@@ -339,6 +339,12 @@ bool SignalArrived() {
     return signalSeen != 0;
 }
 
+int ExitStatusAfterGame(int status) {
+    if (status != 0) return status;
+    const int s = signalSeen;
+    return s == SIGTERM ? 143 : s == SIGINT ? 130 : 0;
+}
+
 bool CloseRequested() {
     return closeRequested || signalSeen != 0;
 }

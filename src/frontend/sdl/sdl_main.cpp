@@ -188,5 +188,5 @@ int main(int argc, char* argv[]) {
     if (!help && !own.empty() && sdlhost::WindowWasOpen())
         submit::AfterSession(own, replay::RecordingWhole());
     if (sdlhost::WindowOpen()) sdlhost::CloseWindow();
-    return status;
+    return sdlhost::ExitStatusAfterGame(status);
 }
