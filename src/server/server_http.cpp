@@ -2,122 +2,22 @@
 // has its JSON twin under /api/v1/.
 #include "server/server_http.h"
 #include "port/port_version.h"
+#include "server/server_format.h"
 #include "server/server_play.h"
+#include "server/server_rate_limit.h"
 
 #include <httplib.h>
 
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
-#include <map>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
 
 namespace server {
 namespace {
-
-std::mutex gLogMutex;
-
-const char* PieceSetName(int set) {
-    switch (set) {
-    case 1: return "standard";
-    case 2: return "extended";
-    case 3: return "professional";
-    default: return "unknown";
-    }
-}
-
-int PieceSetNumber(const std::string& name) {
-    if (name == "standard" || name == "1") return 1;
-    if (name == "extended" || name == "2") return 2;
-    if (name == "professional" || name == "3") return 3;
-    return 0;
-}
-
-bool IsZoneHash(const std::string& s) {
-    if (s.size() != 64) return false;
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
-
-std::string Iso(std::int64_t t) {
-    const std::time_t tt = static_cast<std::time_t>(t);
-    std::tm tm{};
-    gmtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-    return buf;
-}
-
-std::string Minutes(std::int64_t ms) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%lld:%02lld", static_cast<long long>(ms / 60000),
-                  static_cast<long long>(ms / 1000 % 60));
-    return buf;
-}
-
-// The start of today and of this month (UTC).
-std::int64_t PeriodStart(const std::string& period) {
-    const std::int64_t now = Now();
-    if (period == "today") return now - now % 86400;
-    if (period == "month") {
-        const std::time_t tt = static_cast<std::time_t>(now);
-        std::tm tm{};
-        gmtime_r(&tt, &tm);
-        tm.tm_mday = 1;
-        tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
-        return static_cast<std::int64_t>(timegm(&tm));
-    }
-    return 0;
-}
-
-// Paths carry names escaped.
-std::string UrlPart(const std::string& text) {
-    std::string out;
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (unsigned char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '_' || c == '.')
-            out += static_cast<char>(c);
-        else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
-
-class RateLimiter {
-  public:
-    RateLimiter(int perMinute, int burst) : perMinute_(perMinute), burst_(burst) {}
-    bool Allow(const std::string& who) {
-        const double now =
-            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-                .count();
-        std::lock_guard lock(mutex_);
-        if (buckets_.size() > 100000) buckets_.clear();
-        auto [it, fresh] = buckets_.try_emplace(who, Bucket{static_cast<double>(burst_), now});
-        Bucket& b = it->second;
-        if (!fresh)
-            b.tokens = std::min<double>(burst_, b.tokens + (now - b.last) * perMinute_ / 60.0);
-        b.last = now;
-        if (b.tokens < 1) return false;
-        b.tokens -= 1;
-        return true;
-    }
-
-  private:
-    struct Bucket {
-        double tokens, last;
-    };
-    int perMinute_, burst_;
-    std::mutex mutex_;
-    std::map<std::string, Bucket> buckets_;
-};
 
 // "brikfall X.Y.Z", the first line of --version.
 std::string VersionLine() {
@@ -522,48 +422,6 @@ class Site {
 };
 
 } // namespace
-
-std::int64_t Now() {
-    return static_cast<std::int64_t>(std::time(nullptr));
-}
-
-void Log(const std::string& line) {
-    std::lock_guard lock(gLogMutex);
-    std::fprintf(stderr, "ts=%s %s\n", Iso(Now()).c_str(), line.c_str());
-    std::fflush(stderr);
-}
-
-std::string Html(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string Json(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets,
            std::atomic<bool>& stop, const std::function<void()>& wake) {

@@ -30,20 +30,10 @@ struct Config {
     int testHoldMs = 0; // test-only: each verification holds its run this much longer
 };
 
-// One structured log line (key=value pairs) on standard error.
-void Log(const std::string& line);
-// Seconds since 1970.
-std::int64_t Now();
-
 // Serves until stop is set (then finishes the requests in progress). Returns false when it
 // cannot listen; prints "listening on URL" once it does. Wakes the verifying workers through
 // wake on every new run.
 bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets,
            std::atomic<bool>& stop, const std::function<void()>& wake);
-
-// The HTML-escaped text.
-std::string Html(const std::string& text);
-// The JSON string literal of the text.
-std::string Json(const std::string& text);
 
 } // namespace server

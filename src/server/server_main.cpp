@@ -2,6 +2,7 @@
 // SQLite file hall.db in the current folder and verifies the runs it is sent.
 #include "pc/pc_folders.h"
 #include "port/port_folders.h"
+#include "server/server_format.h"
 #include "server/server_http.h"
 #include "server/server_play.h"
 #include "server/server_verifier.h"
