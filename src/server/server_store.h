@@ -22,6 +22,9 @@ struct Game {
     int rows = 0, level = 0, zoneReached = 1;
     std::int64_t playMs = 0;
     std::string name; // entered at a record, or the display name
+    // What the game itself saw of this game, hashed (hex): the same for every harmless edit of
+    // its recording, so one game is listed once, under its first player.
+    std::string fingerprint;
 };
 
 struct Run {

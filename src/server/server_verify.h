@@ -19,6 +19,9 @@ struct Limits {
 
 struct Verdict {
     bool verified = false;
+    // The server's own failure (storage, scratch folder, a verifier it could not start or that
+    // died with its server): never a verdict on the recording; the run goes back to the queue.
+    bool serverFault = false;
     std::string reason; // refused: why, for a person
     std::vector<Game> games;
     std::vector<ZoneSet> zoneSets; // the designed sets the games played (firstRun unset)
