@@ -132,6 +132,16 @@ TEST(ReplayHostile, EditedRecordingsAreRefusedOrDivergeAndStayInTheirScratchCopy
     fields >> kind >> step >> name;
     const std::string otherWrite = replaced(w, "w " + step + " " + name + " 0000000000000000");
     const auto longJunk = [&] { return inserted(start + 1, "k 1 " + std::string(2u << 20, 'x')); };
+    // The same record again and again: each one would make the replay redo its work (write the
+    // file, read a data file, list the folder).
+    const auto flood = [&](std::size_t at, const std::string& record, std::size_t count) {
+        return [&lines, at, record, count] {
+            std::string text = Join({lines.begin(), lines.begin() + static_cast<long>(at)});
+            for (std::size_t i = 0; i < count; ++i) text += record + "\n";
+            return text + Join({lines.begin() + static_cast<long>(at), lines.end()});
+        };
+    };
+    const std::size_t read = Find(lines, "read ");
     struct Case {
         const char* what;
         std::function<std::string()> text; // none: a named pipe instead
@@ -169,6 +179,16 @@ TEST(ReplayHostile, EditedRecordingsAreRefusedOrDivergeAndStayInTheirScratchCopy
         {"a 2 MB junk line", longJunk, 2,
          "cannot read 'k 1 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'"},
         {"another write", text(otherWrite), 1, "BRIKFALL.CFG differs from the recording"},
+        {"24,500 init lines of one file", flood(start, "init BRIKFALL.SCO 00", 24500), 2,
+         "a second record of BRIKFALL.SCO"},
+        {"100,000 absent lines of one file", flood(start, "absent BRIKFALL.SCO", 100000), 2,
+         "a second record of BRIKFALL.SCO"},
+        {"100,000 read lines of one file", flood(read, lines[read], 100000), 2,
+         "a second record of "},
+        {"100,000 list lines of one pattern", flood(lines.size(), "list 2a 0", 100000), 2,
+         "a second record of *"},
+        {"100,000 words of command line", flood(start, "arg 41", 100000), 2,
+         "more words than a command line holds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,6 +207,11 @@ TEST(ReplayHostile, EditedRecordingsAreRefusedOrDivergeAndStayInTheirScratchCopy
                     "(from %ld KB at the fork)\n",
                     c.what, run.status, run.ms, run.maxRssKb, run.baseKb);
         EXPECT_EQ(run.status, c.status) << run.output;
+        // Refused at the line, not after minutes of the replay's work.
+        if (c.message.find("a second record") != std::string::npos ||
+            c.message.find("more words") != std::string::npos) {
+            EXPECT_LT(run.ms, 10000.0);
+        }
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
         EXPECT_FALSE(HasRawControlByte(run.output)) << run.output;
         // Every message is one short line.

@@ -130,6 +130,14 @@ std::vector<Case> EditedCases() {
          "cut short: the recording has no end"},
         {"a 400 KB junk line", inserted(start + 1, "k 1 " + std::string(400u << 10, 'x')),
          "refused", "cannot read 'k 1 xxxxxxxx"},
+        {"24,500 init lines of one file",
+         [&] {
+             auto l = lines;
+             l.insert(l.begin() + static_cast<std::ptrdiff_t>(start), 24500,
+                      "init BRIKFALL.SCO 00");
+             return Join(l);
+         }(),
+         "refused", "a second record of BRIKFALL.SCO"},
         // Past the server's size limit: refused before anything is stored or played.
         {"4 MB of tiny lines", tinyLines((4u << 20) - 6), "413", "larger than"},
         {"a 2 MB junk line", inserted(start + 1, "k 1 " + std::string(2u << 20, 'x')), "413",

@@ -242,12 +242,19 @@ struct Reader {
     explicit Reader(Session& session) : s(session) {}
     Session& s;
     std::set<std::string> written; // upper-case names of the "w" lines
+    // Upper-case names (patterns for list) each record of a file was given for: a recorder
+    // writes one a file, and a repeated one would only make the replay redo its work.
+    std::set<std::string> players, wroteNames, foundNames, readNames, listNames;
     Part part = Part::Header;
     bool sawScreen = false;
     std::uint64_t lastStep = 0; // of the last body line
     std::uint32_t lastSub = 0;  // of the last read in that step
     int lineNo = 0;             // of the line being read
 };
+
+std::string Once(const std::string& name) {
+    return "a second record of " + Echo(name);
+}
 
 std::string Unreadable(const std::string& raw) {
     return "cannot read '" + Echo(raw) + "'";
@@ -264,10 +271,11 @@ std::string ReadVersion(Reader& r, const std::vector<std::string>& w) {
            std::to_string(kOldestVersion) + " to " + std::to_string(kVersion);
 }
 
-// The header carries only the player's own files (the scores and the keys).
-std::string PlayerFileName(const std::string& name) {
+// The header carries only the player's own files (the scores and the keys), each once.
+std::string PlayerFileName(Reader& r, const std::string& name) {
     if (!GameFileName(name)) return "bad file name";
     if (!IsPlayerFile(Upper(name))) return "not a player's file: " + name;
+    if (!r.players.insert(Upper(name)).second) return Once(name);
     return {};
 }
 
@@ -288,14 +296,15 @@ std::string ReadHeader(Reader& r, const std::vector<std::string>& w, const std::
     } else if (k == "arg" && w.size() <= 2) {
         std::string bytes;
         if (w.size() == 2 && !HexBytes(w[1], bytes)) return "garbled argument";
+        if (s.args.size() >= kMaxArgs) return "more words than a command line holds";
         s.args.push_back(bytes);
     } else if (k == "init" && (w.size() == 2 || w.size() == 3)) {
         std::string bytes;
-        if (std::string problem = PlayerFileName(w[1]); !problem.empty()) return problem;
+        if (std::string problem = PlayerFileName(r, w[1]); !problem.empty()) return problem;
         if (w.size() == 3 && !HexBytes(w[2], bytes)) return "garbled file contents";
         s.files.push_back({w[1], bytes});
     } else if (k == "absent" && w.size() == 2) {
-        if (std::string problem = PlayerFileName(w[1]); !problem.empty()) return problem;
+        if (std::string problem = PlayerFileName(r, w[1]); !problem.empty()) return problem;
         s.files.push_back({w[1], std::nullopt});
     } else if (k == "start" && w.size() == 1) {
         r.part = Part::Body;
@@ -315,12 +324,14 @@ std::string ReadTrailer(Reader& r, const std::vector<std::string>& w, const std:
         std::uint64_t h = 0;
         if (!GameFileName(w[1]) || !HexNumber(w[2], h)) return "garbled file record";
         if (r.written.count(Upper(w[1])) == 0) return "the session never wrote " + w[1];
+        if (!r.wroteNames.insert(Upper(w[1])).second) return Once(w[1]);
         s.wrote.emplace_back(w[1], h);
     } else if (k == "found" && (w.size() == 2 || w.size() == 3) && r.sawScreen && s.version >= 2) {
         // Only a file the session wrote, and not the player's (the header carries those).
         std::string bytes;
         if (!GameFileName(w[1]) || IsPlayerFile(Upper(w[1]))) return "garbled file record";
         if (r.written.count(Upper(w[1])) == 0) return "the session never wrote " + w[1];
+        if (!r.foundNames.insert(Upper(w[1])).second) return Once(w[1]);
         if (w.size() == 2 || w[2] == "-") {
             s.found.push_back(
                 {w[1], w.size() == 2 ? std::optional<std::string>("") : std::nullopt});
@@ -332,12 +343,14 @@ std::string ReadTrailer(Reader& r, const std::vector<std::string>& w, const std:
         std::uint64_t h = 0;
         if (!GameFileName(w[1]) || (w[2] != "-" && !HexNumber(w[2], h)))
             return "garbled data file record";
+        if (!r.readNames.insert(Upper(w[1])).second) return Once(w[1]);
         s.data.push_back({w[1], w[2], false, r.lineNo});
     } else if (k == "list" && w.size() == 3 && r.sawScreen) {
         std::string pattern;
         std::uint64_t h = 0;
         if (!HexBytes(w[1], pattern) || !SearchPattern(pattern) || !HexNumber(w[2], h))
             return "garbled listing record";
+        if (!r.listNames.insert(pattern).second) return Once(pattern);
         s.data.push_back({pattern, w[2], true, r.lineNo});
     } else {
         return Unreadable(raw);

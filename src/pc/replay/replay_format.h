@@ -44,6 +44,8 @@ constexpr std::size_t kMaxPattern = 64;
 constexpr std::size_t kMaxFileName = 12;
 // The characters of a directory search pattern besides those of a DOS file name.
 constexpr const char* kPatternMarks = ".*?";
+// The most words of a command line a recording carries (DOS's holds 127 characters).
+constexpr std::size_t kMaxArgs = 64;
 // The largest read number within one step ("s STEP:N").
 constexpr std::uint64_t kMaxSub = 1000000;
 
