@@ -44,6 +44,15 @@ bool Matches(KeyCode code, KeyAction action, std::initializer_list<KeyCode> buil
     return false;
 }
 
+// The falling piece's box as 16 bits (bit column * 4 + row), for the landing hint.
+std::uint16_t PieceCells() {
+    std::uint16_t cells = 0;
+    for (std::size_t c = 0; c < 4; ++c)
+        for (std::size_t r = 0; r < 4; ++r)
+            if (PieceBox[c][r] != 0) cells = static_cast<std::uint16_t>(cells | 1u << (c * 4 + r));
+    return cells;
+}
+
 std::int16_t StartColumn() {
     return static_cast<std::int16_t>(kCentreColumn - PieceSize / 2);
 }
@@ -158,7 +167,9 @@ void PlayGame() {
 
     // The first piece of a game starts one row lower than the later ones.
     std::int16_t row = 1;
-    SeedRandom(ClockSeconds());
+    const std::uint32_t seed = ClockSeconds();
+    SeedRandom(seed);
+    HintPiecesSeeded(seed);
     CurrentPiece = RandomPieceType();
     NextPiece = RandomPieceType();
     SetPieceShape(NextPiece);
@@ -172,6 +183,7 @@ void PlayGame() {
         FallPasses(column, row);
 
         if (BlockedBelow(column, row)) {
+            HintPieceLanded(CurrentPiece, column, row, PieceCells());
             SpeakerTone(70);
             ClockDelay(30);
             SpeakerOff();

@@ -87,6 +87,13 @@ void HintGameStarted(std::int16_t pieceSet, std::int16_t firstZone,
 void HintGameEnded(std::uint32_t score, std::uint16_t rows, std::int16_t level,
                    std::int16_t zoneReached);
 void HintRecordName(const char* name);
+// What a game itself saw and did, for a replay's verifier to know the game again however its
+// recording was written: the number its pieces are drawn from, once drawn; each piece as it comes
+// to rest (its type, the well column and row of its box, and the box's cells: bit column * 4 +
+// row).
+void HintPiecesSeeded(std::uint32_t seed);
+void HintPieceLanded(std::int16_t piece, std::int16_t column, std::int16_t row,
+                     std::uint16_t cells);
 
 // ---- Speaker ----------------------------------------------------------------------------------
 

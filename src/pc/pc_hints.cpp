@@ -55,6 +55,20 @@ void HintRecordName(const char* name) {
     gHints.games.back().recordName = name;
 }
 
+void HintPiecesSeeded(std::uint32_t seed) {
+    if (gHints.games.empty() || gHints.games.back().ended) return;
+    gHints.games.back().seed = seed;
+}
+
+void HintPieceLanded(std::int16_t piece, std::int16_t column, std::int16_t row,
+                     std::uint16_t cells) {
+    if (gHints.games.empty() || gHints.games.back().ended) return;
+    machine::GameFigures& game = gHints.games.back();
+    if (game.landings.size() < machine::kMaxLandings)
+        game.landings.push_back({piece, column, row, cells});
+    ++game.landed;
+}
+
 namespace machine {
 
 const GameHints& Hints() {

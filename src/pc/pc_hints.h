@@ -13,6 +13,12 @@
 
 namespace machine {
 
+// A piece of a game come to rest (pc.h: HintPieceLanded).
+struct Landing {
+    std::int16_t piece = 0, column = 0, row = 0;
+    std::uint16_t cells = 0;
+};
+
 // One game of the session, as the game reported it.
 struct GameFigures {
     std::int16_t pieceSet = 0;  // 1..3
@@ -25,7 +31,12 @@ struct GameFigures {
     std::int16_t zoneReached = 0;         // from 1
     std::uint64_t startUs = 0, endUs = 0; // the emulated clock
     std::string recordName;               // empty: no record
+    std::uint32_t seed = 0;               // its pieces' seed
+    std::vector<Landing> landings;        // in order, the first kMaxLandings of them
+    std::uint64_t landed = 0;             // all of them
 };
+// Past this many pieces in one game (days of play) the rest are only counted.
+constexpr std::size_t kMaxLandings = 1 << 20;
 
 struct GameHints {
     std::array<std::uint16_t, 6> keys{kBuiltInKeys, kBuiltInKeys, kBuiltInKeys,

@@ -80,6 +80,30 @@ void Limit(int resource, std::uint64_t value) {
     setrlimit(resource, &r);
 }
 
+// The CPU limit: SIGXCPU at the soft one, so that the verdict can name it; SIGKILL a little later
+// for a child that would not end.
+constexpr int kCpuHardMarginSeconds = 5;
+
+// Exit statuses of a child that never became a verifier: no way to the program, or no
+// permission (execve), or the set-up before it failed.
+bool CouldNotStart(int status) {
+    return WIFEXITED(status) && WEXITSTATUS(status) >= 125 && WEXITSTATUS(status) <= 127;
+}
+
+// Signals that come from outside the verifier (an operator, the system's memory killer, a server
+// going away), never from what a recording made it do.
+bool FromOutside(int signal) {
+    return signal == SIGKILL || signal == SIGTERM || signal == SIGINT || signal == SIGHUP ||
+           signal == SIGQUIT;
+}
+
+Verdict ServerFault(const std::string& why) {
+    Verdict v;
+    v.serverFault = true;
+    v.reason = why + " (try again later)";
+    return v;
+}
+
 // Room for the games and for every designed set a session may play (60 KB each as hex).
 constexpr std::size_t kMaxReport = 2 << 20;
 
@@ -159,10 +183,10 @@ std::vector<ZoneSetName> ShippedZoneSets(const std::string& dataDir) {
 }
 
 // The report, one record a line:
-//   verdict matched|diverged|refused|slowed MESSAGE...
+//   verdict matched|diverged|refused|slowed|fault MESSAGE...   (fault: the server's own)
 //   network isolated|shared
 //   played MS
-//   game SET FIRSTZONE ZONEHASH SCORE ROWS LEVEL ZONE PLAYMS NAMEHEX
+//   game SET FIRSTZONE ZONEHASH SCORE ROWS LEVEL ZONE PLAYMS FINGERPRINT NAMEHEX
 //   zoneset ZONEHASH NAMEHEX|- BYTESHEX   a designed set a game played, as a zone file
 bool ParseReport(const std::string& text, Verdict& verdict) {
     if (text.size() > kMaxReport) return false;
@@ -180,9 +204,10 @@ bool ParseReport(const std::string& text, Verdict& verdict) {
             std::getline(words, message);
             if (!message.empty() && message.front() == ' ') message.erase(0, 1);
             verdict.verified = result == "matched";
+            verdict.serverFault = result == "fault";
             verdict.reason = verdict.verified ? "" : message.substr(0, 300);
             haveVerdict = result == "matched" || result == "diverged" || result == "refused" ||
-                          result == "slowed";
+                          result == "slowed" || result == "fault";
         } else if (kind == "network") {
             std::string v;
             words >> v;
@@ -192,7 +217,7 @@ bool ParseReport(const std::string& text, Verdict& verdict) {
             words >> v;
             if (!Number(v, 1LL << 50, verdict.playMs)) return false;
         } else if (kind == "game") {
-            std::array<std::string, 9> w;
+            std::array<std::string, 10> w;
             for (auto& s : w) words >> s;
             Game g;
             std::array<std::int64_t, 7> n{};
@@ -203,8 +228,9 @@ bool ParseReport(const std::string& text, Verdict& verdict) {
                 if (!Number(w[static_cast<std::size_t>(at[static_cast<std::size_t>(i)])],
                             max[static_cast<std::size_t>(i)], n[static_cast<std::size_t>(i)]))
                     return false;
-            if (w[2].size() != 64 || !IsHex(w[2]) || w[8].size() > 64 || w[8].size() % 2 != 0 ||
-                !IsHex(w[8]) || verdict.games.size() >= 10000)
+            if (w[2].size() != 64 || !IsHex(w[2]) || w[8].size() != 64 || !IsHex(w[8]) ||
+                w[9].size() > 64 || w[9].size() % 2 != 0 || !IsHex(w[9]) ||
+                verdict.games.size() >= 10000)
                 return false;
             g.pieceSet = static_cast<int>(n[0]);
             g.firstZone = static_cast<int>(n[1]);
@@ -214,7 +240,8 @@ bool ParseReport(const std::string& text, Verdict& verdict) {
             g.level = static_cast<int>(n[4]);
             g.zoneReached = static_cast<int>(n[5]);
             g.playMs = n[6];
-            g.name = Unhex(w[8]);
+            g.fingerprint = w[8];
+            g.name = Unhex(w[9]);
             if (g.pieceSet < 1) return false;
             verdict.games.push_back(std::move(g));
         } else if (kind == "zoneset") {
@@ -241,26 +268,17 @@ bool ParseReport(const std::string& text, Verdict& verdict) {
 
 Verdict VerifyInChild(const std::string& self, const std::string& dataDir,
                       const std::string& recording, const Limits& limits) {
-    Verdict verdict;
     ScratchFolder scratch;
-    if (scratch.Path().empty()) {
-        verdict.reason = "the server could not make a scratch folder (try again later)";
-        return verdict;
-    }
+    if (scratch.Path().empty()) return ServerFault("the server could not make a scratch folder");
     const std::string recPath = scratch.Path() + "/session.rec";
     {
         std::ofstream out(recPath, std::ios::binary);
         out << recording;
-        if (!out) {
-            verdict.reason = "the server could not store the recording (try again later)";
-            return verdict;
-        }
+        out.close();
+        if (!out) return ServerFault("the server could not store the recording");
     }
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
-        verdict.reason = "the server could not start a verifier (try again later)";
-        return verdict;
-    }
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) return ServerFault("the server could not start a verifier");
     const std::string tmp = "TMPDIR=" + scratch.Path();
     const pid_t parent = getpid();
     const pid_t pid = fork();
@@ -270,7 +288,9 @@ Verdict VerifyInChild(const std::string& self, const std::string& dataDir,
         // The child: no network (a namespace of its own where the kernel lets an unprivileged
         // process have one), the limits, the scratch folder, then the verifier.
         const bool isolated = unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
-        Limit(RLIMIT_CPU, static_cast<std::uint64_t>(limits.cpuSeconds));
+        const rlimit cpu{static_cast<rlim_t>(limits.cpuSeconds),
+                         static_cast<rlim_t>(limits.cpuSeconds + kCpuHardMarginSeconds)};
+        setrlimit(RLIMIT_CPU, &cpu);
 #ifndef __SANITIZE_ADDRESS__
         // AddressSanitizer reserves terabytes of address space for its shadow: the sanitizer
         // build's verifier runs without this one limit.
@@ -296,8 +316,7 @@ Verdict VerifyInChild(const std::string& self, const std::string& dataDir,
     close(pipeFds[1]);
     if (pid < 0) {
         close(pipeFds[0]);
-        verdict.reason = "the server could not start a verifier (try again later)";
-        return verdict;
+        return ServerFault("the server could not start a verifier");
     }
     // Wall-clock limit: twice the CPU limit, for a child that sleeps instead of working.
     const auto deadline =
@@ -327,30 +346,51 @@ Verdict VerifyInChild(const std::string& self, const std::string& dataDir,
     rusage usage{};
     while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    verdict.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
-                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
-    verdict.peakKb = usage.ru_maxrss;
-    if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)) {
+    const std::int64_t cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000 +
+                               (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000;
+    const auto measured = [&](Verdict v) {
+        v.cpuMs = cpuMs;
+        v.peakKb = usage.ru_maxrss;
+        return v;
+    };
+    const bool signaled = WIFSIGNALED(status);
+    const int signal = signaled ? WTERMSIG(status) : 0;
+    // Past the CPU limit: SIGXCPU at the soft one, SIGKILL at the hard one.
+    if ((signaled && signal == SIGXCPU) ||
+        (signaled && signal == SIGKILL && !killed &&
+         cpuMs >= static_cast<std::int64_t>(limits.cpuSeconds) * 1000)) {
         Verdict late;
-        late.reason = "the recording took longer to verify than the server allows";
-        late.cpuMs = verdict.cpuMs;
-        late.peakKb = verdict.peakKb;
-        return late;
+        late.reason = "the recording took too long to verify: it needed more than " +
+                      std::to_string(limits.cpuSeconds) + " s of the server's CPU";
+        return measured(late);
     }
+    // Out of wall time with the CPU limit not reached: the machine was too busy to give the
+    // verifier its time, which says nothing of the recording.
+    if (killed) return measured(ServerFault("the server was too busy to finish the verification"));
+    if (CouldNotStart(status))
+        return measured(ServerFault("the server could not start a verifier"));
+    if (signaled && FromOutside(signal))
+        return measured(ServerFault("the verifier was stopped from outside (signal " +
+                                    std::to_string(signal) + ")"));
     Verdict parsed;
     if (!ParseReport(report, parsed)) {
-        verdict.reason = WIFSIGNALED(status) ? "the verifier was stopped by a limit (signal " +
-                                                   std::to_string(WTERMSIG(status)) + ")"
-                                             : "the verifier gave no verdict";
-        return verdict;
+        // A verifier that ended of itself without a report failed before it read the recording.
+        if (!signaled) return measured(ServerFault("the verifier gave no verdict"));
+        Verdict stopped;
+        stopped.reason =
+            "the verifier was stopped by a limit (signal " + std::to_string(signal) + ")";
+        return measured(stopped);
     }
-    parsed.cpuMs = verdict.cpuMs;
-    parsed.peakKb = verdict.peakKb;
+    if (parsed.serverFault) {
+        Verdict fault = ServerFault(parsed.reason);
+        fault.networkIsolated = parsed.networkIsolated;
+        return measured(fault);
+    }
     if (parsed.verified && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
         parsed.verified = false;
         parsed.reason = "the verifier did not finish cleanly";
     }
-    return parsed;
+    return measured(parsed);
 }
 
 } // namespace server

@@ -14,12 +14,25 @@
 namespace headless {
 
 struct Command {
-    enum Kind { Wait, Idle, Key, Hold, Release, Mouse, Click, Down, Up, Shot, Mark } kind = Wait;
+    enum Kind {
+        Wait,
+        Idle,
+        Key,
+        Hold,
+        Release,
+        Mouse,
+        Click,
+        Down,
+        Up,
+        Shot,
+        Mark,
+        Stall
+    } kind = Wait;
     std::uint16_t word = 0; // Key, Hold, Release
     int button = 0;         // Click, Down, Up: 0 left, 1 right
     bool hasPosition = false;
     int x = 0, y = 0;     // Mouse, Click
-    std::uint64_t ms = 0; // Wait
+    std::uint64_t ms = 0; // Wait, Stall
     std::string name;     // Shot, Mark
     int line = 0;
 };
@@ -67,7 +80,10 @@ struct ReplayOutcome {
     int status = 2;      // 0 matched, 1 diverged, 2 refused (unreadable, or made with other data)
     std::string message; // "replay matched", where it diverged, or why it was refused
     std::int64_t clockExcessMs = 0; // replay::Verdict's
+    std::uint64_t clockExcessFromMs = 0;
     std::uint64_t clockExcessAtMs = 0;
+    // Refused (status 2) for want of a scratch folder: the host's trouble, not the recording's.
+    bool hostFault = false;
 };
 // Reads the recording at path (as untrusted input), plays it from a scratch folder on a fresh
 // machine as fast as it allows, and compares it to the end. The entry is the game's.

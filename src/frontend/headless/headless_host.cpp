@@ -55,6 +55,13 @@ void Execute(const Command& c) {
     const int id = c.word >> 8;
     switch (c.kind) {
     case Command::Wait: gRun.resumeAt = gRun.now + c.ms * 1000; break;
+    case Command::Stall:
+        // The host stops (a busy machine): its clock moves on, the game stands still meanwhile.
+        if (gRun.options.realTime)
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.ms));
+        else
+            gRun.now += c.ms * 1000;
+        break;
     case Command::Idle: gRun.idle = true; break;
     case Command::Key:
         machine::KeyPress(c.word, id);

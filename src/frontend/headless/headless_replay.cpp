@@ -24,7 +24,14 @@ ReplayOutcome ReplayRecording(const std::string& path, Options options, machine:
     Configure(options);
     // Shots and the checks read video memory itself: nothing here looks at a shown frame.
     machine::M().framesShown = false;
-    if (!replay::EnterCheckedScratchFolder(session, path, outcome.message)) {
+    // A scratch folder that cannot be made or filled is the host's trouble, not the recording's.
+    if (!replay::EnterScratchFolder(session, outcome.message)) {
+        outcome.hostFault = true;
+        return outcome;
+    }
+    if (!replay::CheckData(session, outcome.message)) {
+        replay::LeaveScratchFolder();
+        outcome.message = path + ": " + outcome.message;
         outcome.status = 2;
         return outcome;
     }
@@ -49,6 +56,7 @@ ReplayOutcome ReplayRecording(const std::string& path, Options options, machine:
     outcome.status = verdict.matched ? 0 : 1;
     outcome.message = verdict.message;
     outcome.clockExcessMs = verdict.clockExcessMs;
+    outcome.clockExcessFromMs = verdict.clockExcessFromMs;
     outcome.clockExcessAtMs = verdict.clockExcessAtMs;
     return outcome;
 }

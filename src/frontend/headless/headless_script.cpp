@@ -78,8 +78,8 @@ bool ParseScript(std::istream& in, std::vector<Command>& script, std::string& er
         const std::size_t args = w.size() - 1;
         long long a = 0, b = 0;
         bool ok = false;
-        if (cmd == "wait" && args == 1) {
-            c.kind = Command::Wait;
+        if ((cmd == "wait" || cmd == "stall") && args == 1) {
+            c.kind = cmd == "wait" ? Command::Wait : Command::Stall;
             ok = ParseInt(w[1], 0, 100000000, a);
             c.ms = static_cast<std::uint64_t>(a);
         } else if (cmd == "idle" && args == 0) {

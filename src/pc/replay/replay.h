@@ -141,14 +141,26 @@ void StopBySignal(int signal);
 // The signal that stopped the playback, or 0.
 int StoppedBySignal();
 
+// The clock check (Verdict::clockExcessMs). A session slowed down to be played shows as the
+// recorded host clock gaining on the emulated one steadily; a host that stalls (a busy machine, a
+// throttled tab, a collector's pause: the game stops with it and goes on afterwards) shows as one
+// jump between two moments of input. A jump of at least kStallMs is forgiven as a stall, one for
+// every kStallEveryMs of play, with kStallBank of them in hand at most (the first ones at once):
+// a stall gives the player nothing the game's own pause does not.
+constexpr std::int64_t kStallMs = 250;
+constexpr std::uint64_t kStallEveryMs = 20000;
+constexpr std::uint64_t kStallBank = 3;
+
 struct Verdict {
     bool matched = false;
     bool stopped = false; // ended by the player before the end
     std::string message;  // "replay matched" or where and how it diverged
-    // How far the recorded host clock ran ahead of the emulated clock between two waits for
-    // input, beyond 1 ms in 20 of that stretch (a session slowed down to be played shows here):
-    // the worst such excess in ms, and the emulated ms into the session where it was seen.
+    // The most the recorded host clock gained on the emulated clock over any part of a stretch
+    // of play between two waits for input, beyond 1 ms in 20 of that part and the stalls
+    // forgiven (a session slowed down to be played shows here): in ms, with the emulated ms
+    // into the session where that part began and ended.
     std::int64_t clockExcessMs = 0;
+    std::uint64_t clockExcessFromMs = 0;
     std::uint64_t clockExcessAtMs = 0;
     // The files the replayed session itself wrote (upper case, first write first): what may
     // leave the scratch folder, never a name the recording only claims.

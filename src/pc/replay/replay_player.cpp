@@ -211,18 +211,37 @@ void NoteHostTime(std::uint64_t recordedMs) {
     const std::uint64_t emulatedMs = (host::NowUs() - play.startUs) / 1000;
     const std::int64_t difference =
         static_cast<std::int64_t>(recordedMs) - static_cast<std::int64_t>(emulatedMs);
+    play.stallCreditMs = std::min(kStallBank * kStallEveryMs,
+                                  play.stallCreditMs + (emulatedMs - play.clockNotedAtMs));
+    play.clockNotedAtMs = emulatedMs;
     if (play.waitedForInput) {
-        play.clockBaseMs = difference;
-        play.clockBaseAtMs = emulatedMs;
         play.waitedForInput = false;
+        play.clockBaseAtMs = emulatedMs;
+        play.clockLastMs = difference;
+        play.clockForgivenMs = 0;
+        play.clockLowMs = difference;
+        play.clockLowAtMs = emulatedMs;
         return;
     }
-    const std::int64_t excess = difference - play.clockBaseMs -
-                                static_cast<std::int64_t>((emulatedMs - play.clockBaseAtMs) / 20);
+    const std::int64_t jump = difference - play.clockLastMs;
+    play.clockLastMs = difference;
+    if (jump >= kStallMs && play.stallCreditMs >= kStallEveryMs) {
+        play.stallCreditMs -= kStallEveryMs;
+        play.clockForgivenMs += jump;
+    }
+    // The difference less the drift allowed (1 ms in 20) and the stalls forgiven: its rise since
+    // its lowest is what the recorded clock gained over that part of the stretch.
+    const std::int64_t level = difference - play.clockForgivenMs -
+                               static_cast<std::int64_t>((emulatedMs - play.clockBaseAtMs) / 20);
     Verdict& v = gReplay.verdict;
-    if (excess > v.clockExcessMs) {
-        v.clockExcessMs = excess;
+    if (level - play.clockLowMs > v.clockExcessMs) {
+        v.clockExcessMs = level - play.clockLowMs;
+        v.clockExcessFromMs = play.clockLowAtMs;
         v.clockExcessAtMs = emulatedMs;
+    }
+    if (level < play.clockLowMs) {
+        play.clockLowMs = level;
+        play.clockLowAtMs = emulatedMs;
     }
 }
 

@@ -63,12 +63,17 @@ struct Player {
     std::uint16_t clockMs = 0;      // and its milliseconds, 0..999
     std::uint32_t freeMemory = 0;   // bytes ("f")
     std::uint64_t timeMs = 0;       // latest "t": ms since the start
-    // The recorded host clock against the replay's emulated one: their difference at the first
-    // "t" after each wait for input (where a person's time passes unseen by the emulated clock),
-    // and whether such a wait came since.
-    std::int64_t clockBaseMs = 0;
-    std::uint64_t clockBaseAtMs = 0; // the emulated time then
+    // The recorded host clock against the replay's emulated one (Verdict::clockExcessMs), in
+    // stretches that start at the first "t" after each wait for input (where a person's time
+    // passes unseen by the emulated clock); whether such a wait came since the last "t".
     bool waitedForInput = true;
+    std::uint64_t clockBaseAtMs = 0;  // the emulated time at the stretch's start
+    std::int64_t clockLastMs = 0;     // the clocks' difference at the last "t"
+    std::int64_t clockForgivenMs = 0; // the stretch's stalls forgiven so far
+    std::int64_t clockLowMs = 0;      // the lowest difference (less drift, stalls) so far
+    std::uint64_t clockLowAtMs = 0;   // and the emulated time it was seen
+    std::uint64_t clockNotedAtMs = 0; // the emulated time of the last "t", any stretch
+    std::uint64_t stallCreditMs = kStallBank * kStallEveryMs; // play that earns stalls forgiven
     std::uint64_t screen = 0; // latest "v": the low 32 bits of the screen's hash
     bool screenKnown = false; // whether a "v" was applied yet
     bool applying = false;    // the recording's own input is entering (front-end input is not)
