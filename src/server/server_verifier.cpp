@@ -26,7 +26,8 @@ namespace {
 std::string Hex(const std::string& bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
-    for (unsigned char c : bytes) {
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
         out += kHex[c >> 4];
         out += kHex[c & 15];
     }
