@@ -1,0 +1,216 @@
+// The hall when its own machinery fails: a full disk under the database, the server killed in
+// the middle of a burst or of a verification. Whatever happens, every 2xx answer is a stored
+// run, no run is lost or given twice, and no fault of the server's becomes a verdict.
+#include "headless_run.h"
+#include "server_process.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+namespace {
+
+const std::string kKey = "0123456789abcdef0123456789abcdef";
+
+// The recording with its first host-time line moved by n ms: the same game, another file.
+std::string Variant(const std::string& recording, int n) {
+    const std::size_t at = recording.find("\nt ");
+    const std::size_t space = recording.find(' ', at + 3);
+    const std::size_t end = recording.find('\n', space);
+    const long long ms = std::atoll(recording.substr(space + 1, end - space - 1).c_str()) + n;
+    return recording.substr(0, space + 1) + std::to_string(ms) + recording.substr(end);
+}
+
+std::vector<std::string> StoreArgs(const std::string& store) {
+    if (store == "postgresql") return {"--db", FreshPostgresDatabase()};
+    return {};
+}
+
+class Faults : public testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == "postgresql" && PostgresUrl().empty())
+            GTEST_SKIP() << "no PostgreSQL given: set BRIKFALL_TEST_POSTGRES to a database URL";
+        args = StoreArgs(GetParam());
+    }
+    std::string dir = MakeTempDir();
+    std::vector<std::string> args;
+};
+
+std::vector<std::string> With(std::vector<std::string> a, const std::vector<std::string>& more) {
+    a.insert(a.end(), more.begin(), more.end());
+    return a;
+}
+
+// Waits until the log holds the text (30 s at most).
+bool WaitForLog(const ServerProcess& server, const std::string& text) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end) {
+        if (server.Log().find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// A server killed while it verifies a run (three times over) leaves the run to the next server,
+// which takes it back at once (not after the lease) and verifies it: its deaths are no verdict.
+TEST_P(Faults, ARunWhoseServerWasKilledMidVerificationIsVerifiedByTheNextOne) {
+    long long id = -1;
+    for (int kill = 1; kill <= 3; ++kill) {
+        // The lease is the default 300 s: only the takeover can make this quick.
+        ServerProcess doomed(With(args, {"--test-hold-ms", "60000"}), dir);
+        if (kill == 1) {
+            auto res = doomed.Client()->Post(
+                "/api/v1/runs", SubmissionBody("Zed", kKey, RecordedSession()), "text/plain");
+            ASSERT_TRUE(res);
+            ASSERT_EQ(res->status, 202) << res->body;
+            id = RunId(res->body);
+        }
+        // Every kill finds the run at its first attempt: the dead servers' are not counted.
+        ASSERT_TRUE(WaitForLog(doomed, "run=" + std::to_string(id) + " attempt=1"))
+            << "kill " << kill << ":\n"
+            << doomed.Log();
+        doomed.Kill();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    ServerProcess next(args, dir);
+    const std::string run = WaitForVerdict(*next.Client(), id);
+    EXPECT_NE(run.find("\"status\":\"verified\""), std::string::npos) << run << next.Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+    EXPECT_NE(next.Log().find("kind=housekeeping reclaimed=1"), std::string::npos) << next.Log();
+}
+
+// Submissions racing a SIGKILL: every one answered 2xx is there after the restart, each id
+// answered once, and all of them verified.
+TEST_P(Faults, EveryRunAnsweredBeforeAKillIsThereAfterTheRestart) {
+    const std::vector<std::string> fast = {"--submits-per-minute", "100000", "--submit-burst",
+                                           "100000"};
+    std::set<long long> ids;
+    std::atomic<bool> done{false};
+    {
+        ServerProcess server(With(args, fast), dir);
+        std::thread burst([&] {
+            auto client = server.Client();
+            client->set_connection_timeout(2, 0);
+            for (int i = 0; i < 200 && !done; ++i) {
+                auto res = client->Post("/api/v1/runs",
+                                        SubmissionBody("Zed", kKey, Variant(RecordedSession(), i)),
+                                        "text/plain");
+                if (!res) break; // the server is gone
+                EXPECT_EQ(res->status, 202) << res->body;
+                if (res->status == 202) {
+                    EXPECT_TRUE(ids.insert(RunId(res->body)).second) << res->body;
+                }
+            }
+        });
+        // Killed once a few runs are in, in the middle of the burst and of a verification.
+        ASSERT_TRUE(WaitForLog(server, "kind=verify-start"));
+        server.Kill();
+        done = true;
+        burst.join();
+    }
+    ASSERT_FALSE(ids.empty());
+    ServerProcess again(With(args, fast), dir);
+    auto client = again.Client();
+    for (const long long id : ids) {
+        const std::string run = WaitForVerdict(*client, id);
+        EXPECT_NE(run.find("\"status\":\"verified\""), std::string::npos) << id << ": " << run;
+    }
+    // No run beyond those answered was made, and none twice.
+    auto next = client->Post(
+        "/api/v1/runs", SubmissionBody("Zed", kKey, Variant(RecordedSession(), 999)), "text/plain");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->status, 202);
+    EXPECT_EQ(ids.count(RunId(next->body)), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, Faults, testing::Values("sqlite", "postgresql"),
+                         [](const testing::TestParamInfo<std::string>& store) {
+                             return store.param;
+                         });
+
+// A file system of its own for the database, mounted for the test's length.
+class SmallDisk {
+  public:
+    explicit SmallDisk(const std::string& path) : path_(path) {
+        std::filesystem::create_directories(path);
+        mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=4m") == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+    // Fills what is left with a file; false when nothing could be written.
+    void Fill() {
+        std::FILE* f = std::fopen((path_ + "/filler").c_str(), "wb");
+        if (f == nullptr) return;
+        const std::string block(4096, 'x');
+        while (std::fwrite(block.data(), 1, block.size(), f) == block.size() &&
+               std::fflush(f) == 0) {
+        }
+        std::fclose(f);
+    }
+    void Free() { std::filesystem::remove(path_ + "/filler"); }
+
+  private:
+    std::string path_;
+    bool mounted_ = false;
+};
+
+// A full disk under hall.db: submissions are answered 503 (to be tried again) or 202, every 202
+// is a run the hall then shows, no id is answered twice; once space is freed, they go in again.
+TEST(FullDisk, SubmissionsOnAFullDiskAre503AndEvery202IsKept) {
+    const std::string dir = MakeTempDir();
+    SmallDisk disk(dir + "/db");
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root, or CAP_SYS_ADMIN)";
+    ServerProcess server({"--db", dir + "/db/hall.db", "--workers", "0", "--submits-per-minute",
+                          "100000", "--submit-burst", "100000"},
+                         dir);
+    auto client = server.Client();
+    disk.Fill();
+    std::set<long long> ids;
+    int unavailable = 0;
+    for (int i = 0; i < 12; ++i) {
+        auto res =
+            client->Post("/api/v1/runs", SubmissionBody("Zed", kKey, Variant(RecordedSession(), i)),
+                         "text/plain");
+        ASSERT_TRUE(res);
+        ASSERT_TRUE(res->status == 503 || res->status == 202) << res->status << " " << res->body;
+        if (res->status == 503) {
+            ++unavailable;
+            EXPECT_EQ(res->get_header_value("Retry-After"), "5");
+            EXPECT_EQ(res->body, "{\"error\":\"the hall is unavailable, try again later\"}");
+            continue;
+        }
+        EXPECT_TRUE(ids.insert(RunId(res->body)).second) << res->body;
+    }
+    EXPECT_GT(unavailable, 0) << "the disk never filled";
+    for (const long long id : ids) {
+        auto res = client->Get(("/api/v1/runs/" + std::to_string(id)).c_str());
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200) << id;
+    }
+    EXPECT_NE(server.Log().find("kind=store-error"), std::string::npos);
+    disk.Free();
+    auto res = client->Post(
+        "/api/v1/runs", SubmissionBody("Zed", kKey, Variant(RecordedSession(), 100)), "text/plain");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 202) << res->body;
+    EXPECT_EQ(ids.count(RunId(res->body)), 0u);
+    auto run = client->Get(("/api/v1/runs/" + std::to_string(RunId(res->body))).c_str());
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->status, 200);
+}
+
+} // namespace
