@@ -213,4 +213,101 @@ TEST(FullDisk, SubmissionsOnAFullDiskAre503AndEvery202IsKept) {
     EXPECT_EQ(run->status, 200);
 }
 
+// A private PostgreSQL cluster of the test's own (scripts/start-postgres.sh), to stop and start
+// again without disturbing the other tests' cluster.
+class PrivateCluster {
+  public:
+    PrivateCluster() {
+        const std::string out = Run("");
+        const std::size_t eol = out.find('\n');
+        if (out.rfind("postgresql://", 0) != 0 || eol == std::string::npos) return;
+        url_ = out.substr(0, eol);
+        dir_ = out.substr(eol + 1, out.find('\n', eol + 1) - eol - 1);
+    }
+    ~PrivateCluster() {
+        if (!dir_.empty()) Run("stop " + dir_);
+    }
+    PrivateCluster(const PrivateCluster&) = delete;
+    PrivateCluster& operator=(const PrivateCluster&) = delete;
+    const std::string& Url() const { return url_; }
+    void Halt() { Run("halt " + dir_); }
+    void Resume() { Run("resume " + dir_); }
+
+  private:
+    static std::string Run(const std::string& args) {
+        const std::string command = std::string("bash ") + BRIKFALL_SOURCE_DIR +
+                                    "/scripts/start-postgres.sh " + args + " 2>/dev/null";
+        std::string out;
+        if (std::FILE* p = ::popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, p) != nullptr) out += buffer;
+            ::pclose(p);
+        }
+        return out;
+    }
+    std::string url_, dir_;
+};
+
+// PostgreSQL stopped and started again under a running hall: while it is down every answer that
+// needs it is 503 (never a name taken, a run not found or an empty board), and the first
+// requests after it is back are answered from it, on connections made afresh.
+TEST(DatabaseOutage, PostgresStoppedAndRestartedIsNeverTakenForAnAnswer) {
+    PrivateCluster cluster;
+    if (cluster.Url().empty())
+        GTEST_SKIP() << "PostgreSQL is not installed here (scripts/start-postgres.sh)";
+    const std::string dir = MakeTempDir();
+    ServerProcess server(
+        {"--db", cluster.Url(), "--submits-per-minute", "100000", "--submit-burst", "100000"}, dir);
+    auto client = server.Client();
+    auto first =
+        client->Post("/api/v1/runs", SubmissionBody("Zed", kKey, RecordedSession()), "text/plain");
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->status, 202);
+    ASSERT_NE(WaitForVerdict(*client, 1).find("\"status\":\"verified\""), std::string::npos);
+    const std::string board =
+        "/api/v1/boards/standard/8791e616d6140b8da53a6ba9457406294c36ffd47106e35f2f5f3c219391046b";
+    const std::string before = client->Get(board.c_str())->body;
+    ASSERT_NE(before.find("\"run\":1,"), std::string::npos) << before;
+
+    // Each new name is a new player: only a store that lies could call it taken.
+    int serial = 0;
+    auto submit = [&] {
+        ++serial;
+        return client->Post("/api/v1/runs",
+                            SubmissionBody("New" + std::to_string(serial),
+                                           std::string(32, static_cast<char>('a' + serial % 26)),
+                                           Variant(RecordedSession(), serial)),
+                            "text/plain");
+    };
+    cluster.Halt();
+    for (const std::string& path :
+         {std::string("/api/v1/runs/1"), board, std::string("/runs/1"), std::string("/healthz")}) {
+        auto res = client->Get(path.c_str());
+        ASSERT_TRUE(res) << path;
+        EXPECT_EQ(res->status, 503) << path << ": " << res->body;
+    }
+    for (int i = 0; i < 4; ++i) {
+        auto res = submit();
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 503) << res->body;
+        EXPECT_EQ(res->get_header_value("Retry-After"), "5");
+    }
+    cluster.Resume();
+    std::set<long long> ids;
+    for (int i = 0; i < 8; ++i) {
+        auto res = submit();
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 202) << res->body;
+        EXPECT_TRUE(ids.insert(RunId(res->body)).second) << res->body;
+    }
+    auto run = client->Get("/api/v1/runs/1");
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->status, 200) << run->body;
+    EXPECT_EQ(client->Get(board.c_str())->body, before);
+    EXPECT_EQ(client->Get("/healthz")->status, 200);
+    for (const long long id : ids)
+        EXPECT_NE(WaitForVerdict(*client, id).find("\"status\":\"verified\""), std::string::npos)
+            << id;
+}
+
 } // namespace
