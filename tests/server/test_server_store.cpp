@@ -326,6 +326,17 @@ TEST_P(Stores, TheServersFailuresAreNotCountedAgainstARun) {
     // A verdict on the recording itself stays.
     ASSERT_TRUE(store->Finish(*job, false, "line 2: cannot read 'k 1 a'", {}, {}, 104).kept);
     EXPECT_EQ(store->Submit(sub, "", 105, 0).outcome, SubmitOutcome::Existing);
+
+    // Held by another machine's process: only the lease's end frees it, and that attempt counts.
+    const std::int64_t other =
+        store->Submit(Sub("ZED", "brikfall-replay 1\nk 9 q\nend 5 0\n"), "", 200, 0).id;
+    job = store->Take(200, 300, "another-machine/1/1");
+    ASSERT_TRUE(job && job->id == other);
+    EXPECT_EQ(store->Reclaim(), 0);
+    EXPECT_FALSE(store->Take(499, 300, self));
+    job = store->Take(501, 300, self);
+    ASSERT_TRUE(job && job->id == other);
+    EXPECT_EQ(job->attempts, 2);
 }
 
 // A refused run's recording goes after its time (the run and reason stay); verified ones stay.
