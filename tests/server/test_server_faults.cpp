@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -211,6 +212,54 @@ TEST(FullDisk, SubmissionsOnAFullDiskAre503AndEvery202IsKept) {
     auto run = client->Get(("/api/v1/runs/" + std::to_string(RunId(res->body))).c_str());
     ASSERT_TRUE(run);
     EXPECT_EQ(run->status, 200);
+}
+
+// A full scratch folder ($TMPDIR) is the server's fault, not the recording's: the run is never
+// refused for anything else; once space is freed it is verified (put back in the queue by the
+// server, or, refused so by an earlier server, queued again when sent again).
+TEST(FullDisk, AFullScratchFolderIsNoVerdictOnTheRun) {
+    const std::string dir = MakeTempDir();
+    SmallDisk disk(dir + "/tmp");
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root, or CAP_SYS_ADMIN)";
+    disk.Fill();
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string saved = tmpdir ? tmpdir : "";
+    setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
+    ServerProcess server({}, dir);
+    if (saved.empty())
+        unsetenv("TMPDIR");
+    else
+        setenv("TMPDIR", saved.c_str(), 1);
+    auto client = server.Client();
+    const std::string body = SubmissionBody("Zed", kKey, RecordedSession());
+    auto res = client->Post("/api/v1/runs", body, "text/plain");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 202);
+    const long long id = RunId(res->body);
+    // Either put back in the queue, or (a verifier that tells no fault apart) refused as such.
+    std::string run;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < end &&
+           server.Log().find("result=requeued") == std::string::npos) {
+        run = client->Get(("/api/v1/runs/" + std::to_string(id)).c_str())->body;
+        if (run.find("\"status\":\"refused\"") != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const bool refused = run.find("\"status\":\"refused\"") != std::string::npos;
+    if (refused) {
+        EXPECT_NE(run.find("(try again later)\""), std::string::npos) << run;
+    } else {
+        EXPECT_NE(server.Log().find("result=requeued"), std::string::npos) << server.Log();
+    }
+    disk.Free();
+    if (refused) {
+        auto again = client->Post("/api/v1/runs", body, "text/plain");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 202) << again->body;
+        EXPECT_EQ(RunId(again->body), id);
+    }
+    run = WaitForVerdict(*client, id);
+    EXPECT_NE(run.find("\"status\":\"verified\""), std::string::npos) << run << server.Log();
 }
 
 // A private PostgreSQL cluster of the test's own (scripts/start-postgres.sh), to stop and start
