@@ -339,6 +339,43 @@ TEST_P(Stores, TheServersFailuresAreNotCountedAgainstARun) {
     EXPECT_EQ(job->attempts, 2);
 }
 
+// A verdict is stored whole or not at all: a game that cannot be stored (here a trigger refuses
+// the second) leaves the run as it was, running under its lease, with no game on any board.
+TEST_P(Stores, AVerdictThatCannotBeStoredWholeIsNotStoredAtAll) {
+    const std::string db = FreshDb();
+    auto store = Open(db);
+    const std::string trigger =
+        GetParam() == "postgresql"
+            ? "CREATE FUNCTION refuse_second() RETURNS trigger AS $$ BEGIN IF NEW.game_no = 2 "
+              "THEN RAISE EXCEPTION 'disk full'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql; "
+              "CREATE TRIGGER refuse BEFORE INSERT ON games FOR EACH ROW EXECUTE FUNCTION "
+              "refuse_second();"
+            : "CREATE TRIGGER refuse BEFORE INSERT ON games WHEN NEW.game_no = 2 BEGIN SELECT "
+              "RAISE(FAIL, 'disk full'); END;";
+    if (GetParam() == "postgresql") {
+        ASSERT_EQ(PostgresQuery(db, trigger), "");
+    } else {
+        sqlite3* c = nullptr;
+        sqlite3_open(db.c_str(), &c);
+        ASSERT_EQ(sqlite3_exec(c, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(c);
+    }
+    const std::int64_t id = store->Submit(Sub("ZED", "brikfall-replay 1\nk\n"), "", 100, 0).id;
+    const auto job = store->Take(100, 300, server::ThisProcess());
+    ASSERT_TRUE(job);
+    const std::int64_t generation = store->Generation();
+    EXPECT_THROW(store->Finish(*job, true, "", {GameWith("f1"), GameWith("f2")}, {}, 100),
+                 server::StoreError);
+    const auto run = store->FindRun(id);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->status, "running");
+    EXPECT_TRUE(run->games.empty());
+    EXPECT_TRUE(store->Board(1, "zones", 0, 10).empty());
+    EXPECT_EQ(store->Generation(), generation);
+    // And the run can be given back to the queue for the next try.
+    EXPECT_TRUE(store->Requeue(*job));
+}
+
 // A refused run's recording goes after its time (the run and reason stay); verified ones stay.
 // And an address stores at most its day's bytes.
 TEST_P(Stores, RefusedRecordingsGoAndEachAddressHasADaysBytes) {
