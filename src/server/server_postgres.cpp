@@ -3,6 +3,7 @@
 // under an advisory lock so that processes starting together apply each once.
 #include "server/server_postgres_connection.h"
 #include "server/server_schema.h"
+#include "server/server_statements.h"
 #include "server/server_store.h"
 
 #include <condition_variable>
@@ -96,7 +97,7 @@ class PostgresStore final : public Store {
         return With([&](Connection& c) {
             Submitted out;
             if (Existing(c, sub, out)) return out;
-            Result owner = c.Query("SELECT key_hash FROM players WHERE name = $1", {sub.name});
+            Result owner = c.Query(kOwner, {sub.name});
             if (owner.Rows() > 0 && owner.Text(0, 0) != sub.keyHash) {
                 out.outcome = SubmitOutcome::NameTaken;
                 return out;
@@ -108,23 +109,17 @@ class PostgresStore final : public Store {
                     return out;
                 }
             }
-            // The name is claimed (or found) in its own statement: two first runs under one
-            // name race on the primary key, and the loser sees the winner's key.
             if (owner.Rows() == 0) {
-                c.Query("INSERT INTO players (name, key_hash, created) VALUES ($1, $2, $3) ON "
-                        "CONFLICT (name) DO NOTHING",
-                        {sub.name, sub.keyHash, S(now)});
-                Result again = c.Query("SELECT key_hash FROM players WHERE name = $1", {sub.name});
+                c.Query(kClaimName, {sub.name, sub.keyHash, S(now)});
+                Result again = c.Query(kOwner, {sub.name});
                 if (again.Rows() == 0 || again.Text(0, 0) != sub.keyHash) {
                     out.outcome = SubmitOutcome::NameTaken;
                     return out;
                 }
             }
-            Result added = c.Query("INSERT INTO runs (recording_hash, name, recording, status, "
-                                   "submitted, address, bytes) VALUES ($1, $2, $3, 'queued', $4, "
-                                   "$5, $6) ON CONFLICT (recording_hash) DO NOTHING RETURNING id",
-                                   {sub.recordingHash, sub.name, sub.recording, S(now), address,
-                                    S(static_cast<std::int64_t>(sub.recording.size()))});
+            Result added =
+                c.Query(kAddRun, {sub.recordingHash, sub.name, sub.recording, S(now), address,
+                                  S(static_cast<std::int64_t>(sub.recording.size()))});
             if (added.Rows() > 0) {
                 out.id = added.Int(0, 0);
                 return out;
@@ -146,7 +141,7 @@ class PostgresStore final : public Store {
             out.verified = r.Text(0, 2) == "verified";
             return true;
         }
-        Result owner = c.Query("SELECT key_hash FROM players WHERE name = $1", {sub.name});
+        Result owner = c.Query(kOwner, {sub.name});
         if (owner.Rows() == 0 || owner.Text(0, 0) != sub.keyHash) {
             out.outcome = SubmitOutcome::NameTaken;
             return true;
@@ -160,14 +155,10 @@ class PostgresStore final : public Store {
 
     std::optional<Run> FindRun(std::int64_t id) override {
         return With([&](Connection& c) -> std::optional<Run> {
-            Result r = c.Query(
-                std::string("SELECT ") + kRunColumns + " FROM runs r WHERE r.id = $1", {S(id)});
+            Result r = c.Query(kRunById, {S(id)});
             if (r.Rows() == 0) return std::nullopt;
             Run run = ReadRun(Row{r, 0});
-            Result g = c.Query(std::string("SELECT ") + kGameColumns +
-                                   " FROM games g JOIN runs r ON r.id = g.run_id WHERE g.run_id "
-                                   "= $1 ORDER BY g.game_no",
-                               {S(id)});
+            Result g = c.Query(kGamesOfRun, {S(id)});
             for (int i = 0; i < g.Rows(); ++i) run.games.push_back(ReadEntry(Row{g, i}).game);
             return run;
         });
@@ -175,7 +166,7 @@ class PostgresStore final : public Store {
 
     std::optional<std::string> Recording(std::int64_t id) override {
         return With([&](Connection& c) -> std::optional<std::string> {
-            Result r = c.Query("SELECT recording FROM runs WHERE id = $1 AND NOT hidden", {S(id)});
+            Result r = c.Query(kRecording, {S(id)});
             if (r.Rows() == 0) return std::nullopt;
             return r.Text(0, 0);
         });
@@ -206,11 +197,8 @@ class PostgresStore final : public Store {
             // Verdicts that add games one at a time: two copies of one game verified at once
             // by two workers must not both reach the boards.
             if (verified) c.Exec("SELECT pg_advisory_xact_lock(7262002)");
-            Result u =
-                c.Query("UPDATE runs SET status = $1, reason = $2, finished = $3, lease = "
-                        "'', holder = '' WHERE id = $4 AND status = 'running' AND lease = "
-                        "$5",
-                        {verified ? "verified" : "refused", reason, S(now), S(job.id), job.lease});
+            Result u = c.Query(kFinishRun, {verified ? "verified" : "refused", reason, S(now),
+                                            S(job.id), job.lease});
             if (u.Affected() != 1) return out;
             out.kept = true;
             if (verified) {
@@ -236,14 +224,11 @@ class PostgresStore final : public Store {
                     c.Query(kInsertGame, {S(job.id), S(++n), S(g.pieceSet), S(g.firstZone),
                                           g.zoneHash, S(g.score), S(g.rows), S(g.level),
                                           S(g.zoneReached), S(g.playMs), g.name, g.fingerprint});
-                // A set kept under no name so far takes the name this run saved it as.
                 for (const ZoneSet& z : zoneSets)
-                    c.Query("INSERT INTO zone_sets (hash, name, zones, first_run, bytes) VALUES "
-                            "($1, $2, $3, $4, $5) ON CONFLICT (hash) DO UPDATE SET name = "
-                            "excluded.name WHERE zone_sets.name = ''",
+                    c.Query(kAddZoneSet,
                             {z.hash, z.name, S(z.zones), S(job.id), ByteaHex(z.bytes)});
                 // Last: the one row every change takes, held for the shortest time.
-                c.Exec("UPDATE generation SET n = n + 1");
+                c.Exec(kNextGeneration);
             }
             t.Commit();
             return out;
@@ -275,11 +260,7 @@ class PostgresStore final : public Store {
 
     std::optional<ZoneSet> FindZoneSet(const std::string& hash) override {
         return With([&](Connection& c) -> std::optional<ZoneSet> {
-            Result r = c.Query("SELECT z.hash, z.name, z.zones, z.first_run, z.bytes FROM "
-                               "zone_sets z WHERE z.hash = $1 AND EXISTS (SELECT 1 FROM games g "
-                               "JOIN runs r ON r.id = g.run_id WHERE g.zone_hash = z.hash AND "
-                               "NOT r.hidden)",
-                               {hash});
+            Result r = c.Query(kZoneSet, {hash});
             if (r.Rows() == 0) return std::nullopt;
             return ZoneSet{r.Text(0, 0), r.Text(0, 1), FromByteaHex(r.Text(0, 4)),
                            static_cast<int>(r.Int(0, 2)), r.Int(0, 3)};
@@ -299,25 +280,16 @@ class PostgresStore final : public Store {
 
     std::vector<BoardEntry> Board(int pieceSet, const std::string& zoneHash, std::int64_t since,
                                   int limit) override {
-        return Entries(std::string("SELECT ") + kGameColumns +
-                           " FROM games g JOIN runs r ON r.id = g.run_id WHERE g.piece_set = $1 "
-                           "AND g.zone_hash = $2 AND NOT r.hidden AND r.submitted >= $3 ORDER "
-                           "BY g.score DESC, g.run_id, g.game_no LIMIT $4",
-                       {S(pieceSet), zoneHash, S(since), S(limit)});
+        return Entries(kBoard, {S(pieceSet), zoneHash, S(since), S(limit)});
     }
 
     std::vector<BoardEntry> PlayerGames(const std::string& name, int limit) override {
-        return Entries(std::string("SELECT ") + kGameColumns +
-                           " FROM games g JOIN runs r ON r.id = g.run_id WHERE r.name = $1 AND "
-                           "NOT r.hidden ORDER BY g.score DESC, g.run_id, g.game_no LIMIT $2",
-                       {name, S(limit)});
+        return Entries(kPlayerGames, {name, S(limit)});
     }
 
     std::vector<BoardKey> Boards() override {
         return With([&](Connection& c) {
-            Result r = c.Exec("SELECT g.piece_set, g.zone_hash, count(*) FROM games g JOIN runs "
-                              "r ON r.id = g.run_id WHERE NOT r.hidden GROUP BY g.piece_set, "
-                              "g.zone_hash ORDER BY g.piece_set, count(*) DESC");
+            Result r = c.Exec(kBoards);
             std::vector<BoardKey> out;
             out.reserve(static_cast<std::size_t>(r.Rows()));
             for (int i = 0; i < r.Rows(); ++i)
@@ -328,9 +300,7 @@ class PostgresStore final : public Store {
 
     std::vector<Run> RecentRuns(int limit) override {
         return With([&](Connection& c) {
-            Result r = c.Query(std::string("SELECT ") + kRunColumns +
-                                   " FROM runs r WHERE NOT r.hidden ORDER BY r.id DESC LIMIT $1",
-                               {S(limit)});
+            Result r = c.Query(kRecentRuns, {S(limit)});
             std::vector<Run> out;
             out.reserve(static_cast<std::size_t>(r.Rows()));
             for (int i = 0; i < r.Rows(); ++i) out.push_back(ReadRun(Row{r, i}));
@@ -341,11 +311,8 @@ class PostgresStore final : public Store {
     std::vector<std::pair<std::int64_t, std::string>>
     SameStartRuns(const std::string& name, std::int64_t except, const std::string& start) override {
         return With([&](Connection& c) {
-            Result r =
-                c.Query("SELECT id, recording FROM runs WHERE name = $1 AND id <> $2 AND "
-                        "status = 'verified' AND NOT hidden AND substr(recording, 1, $3) "
-                        "= $4 ORDER BY id",
-                        {name, S(except), S(static_cast<std::int64_t>(start.size())), start});
+            Result r = c.Query(kSameStartRuns, {name, S(except),
+                                                S(static_cast<std::int64_t>(start.size())), start});
             std::vector<std::pair<std::int64_t, std::string>> out;
             out.reserve(static_cast<std::size_t>(r.Rows()));
             for (int i = 0; i < r.Rows(); ++i) out.emplace_back(r.Int(i, 0), r.Text(i, 1));
@@ -359,7 +326,7 @@ class PostgresStore final : public Store {
         return With([&](Connection& c) {
             Transaction t(c);
             const bool done = change(c);
-            c.Exec("UPDATE generation SET n = n + 1");
+            c.Exec(kNextGeneration);
             t.Commit();
             return done;
         });
@@ -367,34 +334,28 @@ class PostgresStore final : public Store {
 
     bool Supersede(std::int64_t id, std::int64_t by) override {
         return Change([&](Connection& c) {
-            return c.Query("UPDATE runs SET hidden = TRUE, reason = $1 WHERE id = $2 AND NOT "
-                           "hidden",
-                           {"superseded by run " + std::to_string(by), S(id)})
+            return c.Query(kSupersede, {"superseded by run " + std::to_string(by), S(id)})
                        .Affected() == 1;
         });
     }
 
     bool Hide(std::int64_t id) override {
-        return Change([&](Connection& c) {
-            return c.Query("UPDATE runs SET hidden = TRUE WHERE id = $1", {S(id)}).Affected() == 1;
-        });
+        return Change([&](Connection& c) { return c.Query(kHide, {S(id)}).Affected() == 1; });
     }
 
     bool Delete(std::int64_t id) override {
         return Change([&](Connection& c) {
             // Held to the commit: a run finishing meanwhile cannot link a set this removes.
             c.Exec("LOCK TABLE zone_sets IN SHARE ROW EXCLUSIVE MODE");
-            const bool done = c.Query("DELETE FROM runs WHERE id = $1", {S(id)}).Affected() == 1;
-            // A designed set goes with the last run that played it.
-            c.Exec("DELETE FROM zone_sets z WHERE NOT EXISTS (SELECT 1 FROM games g WHERE "
-                   "g.zone_hash = z.hash)");
+            const bool done = c.Query(kDelete, {S(id)}).Affected() == 1;
+            c.Exec(kDropUnplayedSets);
             return done;
         });
     }
 
     std::int64_t Generation() override {
         return With([&](Connection& c) {
-            Result r = c.Exec("SELECT n FROM generation");
+            Result r = c.Exec(kGeneration);
             if (r.Rows() != 1) throw StoreError("PostgreSQL: no generation row");
             return r.Int(0, 0);
         });

@@ -71,39 +71,6 @@ template <class Row> Run ReadRun(const Row& row) {
     return run;
 }
 
-// Statements both databases run as written ($N: the N-th parameter).
-constexpr const char* kFindByRecording = "SELECT id, name, status, reason, recording_dropped FROM "
-                                         "runs WHERE recording_hash = $1";
-// A run refused earlier for a fault of the server's, queued again.
-constexpr const char* kQueueAgain = "UPDATE runs SET status = 'queued', reason = '', attempts = 0, "
-                                    "lease = '', holder = '', lease_until = 0, finished = 0 WHERE "
-                                    "id = $1 AND status = 'refused'";
-constexpr const char* kAddressBytes =
-    "SELECT coalesce(sum(bytes), 0) FROM runs WHERE address = $1 AND submitted > $2";
-constexpr const char* kDuplicateHolders =
-    "SELECT r.id, r.name, r.recording FROM games g JOIN runs r ON r.id = g.run_id WHERE "
-    "g.fingerprint = $1 AND r.status = 'verified' AND NOT r.hidden AND r.id <> $2 ORDER BY r.id";
-constexpr const char* kMarkDuplicate = "UPDATE runs SET status = 'refused', reason = $1, "
-                                       "duplicate_of = $2, duplicate_player = $3 WHERE id = $4";
-constexpr const char* kInsertGame =
-    "INSERT INTO games (run_id, game_no, piece_set, first_zone, zone_hash, score, rows_cleared, "
-    "level, zone_reached, play_ms, name, fingerprint) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, "
-    "$10, $11, $12)";
-// The attempt taken back: the server failed, not the recording.
-constexpr const char* kRequeue =
-    "UPDATE runs SET status = 'queued', lease = '', holder = '', lease_until = 0, attempts = "
-    "CASE WHEN attempts > 0 THEN attempts - 1 ELSE 0 END WHERE id = $1 AND status = 'running' "
-    "AND lease = $2";
-constexpr const char* kHeldRuns =
-    "SELECT id, holder FROM runs WHERE status = 'running' AND holder <> ''";
-constexpr const char* kReclaim =
-    "UPDATE runs SET status = 'queued', lease = '', holder = '', lease_until = 0, attempts = "
-    "CASE WHEN attempts > 0 THEN attempts - 1 ELSE 0 END WHERE id = $1 AND status = 'running' "
-    "AND holder = $2";
-constexpr const char* kDropRefused = "UPDATE runs SET recording = '', recording_dropped = TRUE "
-                                     "WHERE status = 'refused' AND finished < $1 AND NOT "
-                                     "recording_dropped";
-
 // A refusal of the server's own making from before such faults went back to the queue: the
 // same recording sent again is queued again.
 bool ServerSideReason(std::string_view reason);

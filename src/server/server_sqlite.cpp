@@ -2,6 +2,7 @@
 // processes such as `hide` apart), write-ahead logging so readers do not wait for the writer.
 #include "server/server_schema.h"
 #include "server/server_sqlite_connection.h"
+#include "server/server_statements.h"
 #include "server/server_store.h"
 
 #include <sqlite3.h>
@@ -58,7 +59,7 @@ class SqliteStore final : public Store {
         Submitted out;
         std::optional<std::string> owner;
         {
-            Statement s(db_, "SELECT key_hash FROM players WHERE name = ?");
+            Statement s(db_, kOwner);
             if (s.Bind(1, sub.name).Step()) owner = s.Text(0);
         }
         {
@@ -98,14 +99,17 @@ class SqliteStore final : public Store {
             }
         }
         if (!owner) {
-            Statement add(db_, "INSERT INTO players (name, key_hash, created) VALUES (?,?,?)");
+            Statement add(db_, kClaimName);
             add.Bind(1, sub.name).Bind(2, sub.keyHash).Bind(3, now).Done();
         }
-        Statement s(db_, "INSERT INTO runs (recording_hash, name, recording, status, submitted, "
-                         "address, bytes) VALUES (?,?,?,'queued',?,?,?)");
-        s.Bind(1, sub.recordingHash).Bind(2, sub.name).Bind(3, sub.recording).Bind(4, now);
-        s.Bind(5, address).Bind(6, static_cast<std::int64_t>(sub.recording.size())).Done();
-        out.id = sqlite3_last_insert_rowid(db_);
+        {
+            Statement s(db_, kAddRun);
+            s.Bind(1, sub.recordingHash).Bind(2, sub.name).Bind(3, sub.recording).Bind(4, now);
+            s.Bind(5, address).Bind(6, static_cast<std::int64_t>(sub.recording.size()));
+            if (!s.Step()) throw StoreError("SQLite: the run was not added");
+            out.id = s.Int(0);
+            if (s.Step()) throw StoreError("SQLite: more than one run added");
+        }
         t.Commit();
         out.outcome = SubmitOutcome::Created;
         return out;
@@ -113,13 +117,10 @@ class SqliteStore final : public Store {
 
     std::optional<Run> FindRun(std::int64_t id) override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(),
-                    std::string("SELECT ") + kRunColumns + " FROM runs r WHERE r.id = ?");
+        Statement s(reading.Db(), kRunById);
         if (!s.Bind(1, id).Step()) return std::nullopt;
         Run run = ReadRun(s);
-        Statement g(reading.Db(), std::string("SELECT ") + kGameColumns +
-                                      " FROM games g JOIN runs r ON r.id = g.run_id WHERE "
-                                      "g.run_id = ? ORDER BY g.game_no");
+        Statement g(reading.Db(), kGamesOfRun);
         g.Bind(1, id);
         while (g.Step()) run.games.push_back(ReadEntry(g).game);
         return run;
@@ -127,7 +128,7 @@ class SqliteStore final : public Store {
 
     std::optional<std::string> Recording(std::int64_t id) override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(), "SELECT recording FROM runs WHERE id = ? AND NOT hidden");
+        Statement s(reading.Db(), kRecording);
         if (!s.Bind(1, id).Step()) return std::nullopt;
         return s.Text(0);
     }
@@ -157,8 +158,7 @@ class SqliteStore final : public Store {
         std::lock_guard lock(mutex_);
         Transaction t(db_);
         Finished out;
-        Statement s(db_, "UPDATE runs SET status = ?, reason = ?, finished = ?, lease = '', "
-                         "holder = '' WHERE id = ? AND status = 'running' AND lease = ?");
+        Statement s(db_, kFinishRun);
         s.Bind(1, std::string(verified ? "verified" : "refused")).Bind(2, reason).Bind(3, now);
         if (s.Bind(4, job.id).Bind(5, job.lease).Done() != 1) return out;
         out.kept = true;
@@ -189,15 +189,12 @@ class SqliteStore final : public Store {
                 add.Bind(9, g.zoneReached).Bind(10, g.playMs).Bind(11, g.name);
                 add.Bind(12, g.fingerprint).Done();
             }
-            // A set kept under no name so far takes the name this run saved it as.
             for (const ZoneSet& z : zoneSets) {
-                Statement add(db_, "INSERT INTO zone_sets (hash, name, zones, first_run, bytes) "
-                                   "VALUES (?,?,?,?,?) ON CONFLICT (hash) DO UPDATE SET name = "
-                                   "excluded.name WHERE zone_sets.name = ''");
+                Statement add(db_, kAddZoneSet);
                 add.Bind(1, z.hash).Bind(2, z.name).Bind(3, z.zones).Bind(4, job.id);
                 add.BindBlob(5, z.bytes).Done();
             }
-            Exec(db_, "UPDATE generation SET n = n + 1");
+            Exec(db_, kNextGeneration);
         }
         t.Commit();
         return out;
@@ -241,10 +238,7 @@ class SqliteStore final : public Store {
 
     std::optional<ZoneSet> FindZoneSet(const std::string& hash) override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(),
-                    "SELECT z.hash, z.name, z.zones, z.first_run, z.bytes FROM zone_sets z "
-                    "WHERE z.hash = ? AND EXISTS (SELECT 1 FROM games g JOIN runs r ON r.id = "
-                    "g.run_id WHERE g.zone_hash = z.hash AND NOT r.hidden)");
+        Statement s(reading.Db(), kZoneSet);
         if (!s.Bind(1, hash).Step()) return std::nullopt;
         return ZoneSet{s.Text(0), s.Text(1), s.Blob(4), static_cast<int>(s.Int(2)), s.Int(3)};
     }
@@ -252,11 +246,7 @@ class SqliteStore final : public Store {
     std::vector<BoardEntry> Board(int pieceSet, const std::string& zoneHash, std::int64_t since,
                                   int limit) override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(), std::string("SELECT ") + kGameColumns +
-                                      " FROM games g JOIN runs r ON r.id = g.run_id WHERE "
-                                      "g.piece_set = ? AND g.zone_hash = ? AND NOT r.hidden AND "
-                                      "r.submitted >= ? ORDER BY g.score DESC, g.run_id, "
-                                      "g.game_no LIMIT ?");
+        Statement s(reading.Db(), kBoard);
         s.Bind(1, pieceSet).Bind(2, zoneHash).Bind(3, since).Bind(4, limit);
         std::vector<BoardEntry> out;
         while (s.Step()) out.push_back(ReadEntry(s));
@@ -265,10 +255,7 @@ class SqliteStore final : public Store {
 
     std::vector<BoardEntry> PlayerGames(const std::string& name, int limit) override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(), std::string("SELECT ") + kGameColumns +
-                                      " FROM games g JOIN runs r ON r.id = g.run_id WHERE "
-                                      "r.name = ? AND NOT r.hidden ORDER BY g.score DESC, "
-                                      "g.run_id, g.game_no LIMIT ?");
+        Statement s(reading.Db(), kPlayerGames);
         s.Bind(1, name).Bind(2, limit);
         std::vector<BoardEntry> out;
         while (s.Step()) out.push_back(ReadEntry(s));
@@ -277,10 +264,7 @@ class SqliteStore final : public Store {
 
     std::vector<BoardKey> Boards() override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(),
-                    "SELECT g.piece_set, g.zone_hash, count(*) FROM games g JOIN runs r ON "
-                    "r.id = g.run_id WHERE NOT r.hidden GROUP BY g.piece_set, g.zone_hash "
-                    "ORDER BY g.piece_set, count(*) DESC");
+        Statement s(reading.Db(), kBoards);
         std::vector<BoardKey> out;
         while (s.Step()) out.push_back(BoardKey{static_cast<int>(s.Int(0)), s.Text(1), s.Int(2)});
         return out;
@@ -288,8 +272,7 @@ class SqliteStore final : public Store {
 
     std::vector<Run> RecentRuns(int limit) override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(), std::string("SELECT ") + kRunColumns +
-                                      " FROM runs r WHERE NOT r.hidden ORDER BY r.id DESC LIMIT ?");
+        Statement s(reading.Db(), kRecentRuns);
         s.Bind(1, limit);
         std::vector<Run> out;
         while (s.Step()) out.push_back(ReadRun(s));
@@ -299,9 +282,7 @@ class SqliteStore final : public Store {
     std::vector<std::pair<std::int64_t, std::string>>
     SameStartRuns(const std::string& name, std::int64_t except, const std::string& start) override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(), "SELECT id, recording FROM runs WHERE name = ? AND id <> ? AND "
-                                  "status = 'verified' AND NOT hidden AND "
-                                  "substr(recording, 1, ?) = ? ORDER BY id");
+        Statement s(reading.Db(), kSameStartRuns);
         s.Bind(1, name).Bind(2, except);
         s.Bind(3, static_cast<std::int64_t>(start.size())).Bind(4, start);
         std::vector<std::pair<std::int64_t, std::string>> out;
@@ -311,32 +292,30 @@ class SqliteStore final : public Store {
 
     bool Supersede(std::int64_t id, std::int64_t by) override {
         return Change([&] {
-            Statement s(db_,
-                        "UPDATE runs SET hidden = TRUE, reason = ? WHERE id = ? AND NOT hidden");
+            Statement s(db_, kSupersede);
             return s.Bind(1, "superseded by run " + std::to_string(by)).Bind(2, id).Done() == 1;
         });
     }
 
     bool Hide(std::int64_t id) override {
         return Change([&] {
-            Statement s(db_, "UPDATE runs SET hidden = TRUE WHERE id = ?");
+            Statement s(db_, kHide);
             return s.Bind(1, id).Done() == 1;
         });
     }
 
     bool Delete(std::int64_t id) override {
         return Change([&] {
-            Statement s(db_, "DELETE FROM runs WHERE id = ?");
+            Statement s(db_, kDelete);
             const bool done = s.Bind(1, id).Done() == 1;
-            // A designed set goes with the last run that played it.
-            Exec(db_, "DELETE FROM zone_sets WHERE hash NOT IN (SELECT zone_hash FROM games)");
+            Exec(db_, kDropUnplayedSets);
             return done;
         });
     }
 
     std::int64_t Generation() override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(), "SELECT n FROM generation");
+        Statement s(reading.Db(), kGeneration);
         if (!s.Step()) throw StoreError("SQLite: no generation row");
         return s.Int(0);
     }
@@ -344,7 +323,7 @@ class SqliteStore final : public Store {
     bool Healthy() override {
         try {
             Reading reading(readers_, db_, mutex_);
-            Statement s(reading.Db(), "SELECT n FROM generation");
+            Statement s(reading.Db(), kGeneration);
             return s.Step();
         } catch (const StoreError&) {
             return false;
@@ -358,7 +337,7 @@ class SqliteStore final : public Store {
         std::lock_guard lock(mutex_);
         Transaction t(db_);
         const bool done = change();
-        Exec(db_, "UPDATE generation SET n = n + 1");
+        Exec(db_, kNextGeneration);
         t.Commit();
         return done;
     }

@@ -134,7 +134,8 @@ class Store {
     // Runs held by processes of this machine that no longer exist, back in the queue at once,
     // the attempt not counted; how many.
     virtual int Reclaim() = 0;
-    // Drops the recordings of runs refused before the time (the runs and reasons stay); how many.
+    // Drops the recordings of runs refused at or before the time (the runs and reasons stay); how
+    // many.
     virtual std::int64_t DropRefusedRecordings(std::int64_t before) = 0;
     // A designed zone set, while a shown verified run played it.
     virtual std::optional<ZoneSet> FindZoneSet(const std::string& hash) = 0;

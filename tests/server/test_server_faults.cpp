@@ -139,22 +139,37 @@ INSTANTIATE_TEST_SUITE_P(Stores, Faults, testing::Values("sqlite", "postgresql")
                              return store.param;
                          });
 
-// A file system of its own for the database, mounted for the test's length.
+// A small file system of its own, for the test's length: mounted here when the test may (root),
+// else inside a user and mount namespace of the server's own (unshare), reached from here
+// through the server's /proc/PID/root.
 class SmallDisk {
   public:
     explicit SmallDisk(const std::string& path) : path_(path) {
         std::filesystem::create_directories(path);
         mounted_ = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=4m") == 0;
+        if (!mounted_ && std::system("unshare -Urm true 2>/dev/null") == 0)
+            wrapper_ = {"unshare",
+                        "-Urm",
+                        "sh",
+                        "-c",
+                        "mount -t tmpfs -o size=4m tmpfs \"$0\" && exec \"$@\"",
+                        path};
     }
     ~SmallDisk() {
         if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
     }
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
-    bool Mounted() const { return mounted_; }
-    // Fills what is left with a file; false when nothing could be written.
-    void Fill() {
-        std::FILE* f = std::fopen((path_ + "/filler").c_str(), "wb");
+    bool Usable() const { return mounted_ || !wrapper_.empty(); }
+    // What the server is run under: nothing, or the namespace that mounts the disk.
+    const std::vector<std::string>& Wrapper() const { return wrapper_; }
+    // The disk as this process reaches it, the server being the process given.
+    std::string Path(const ServerProcess& server) const {
+        return mounted_ ? path_ : "/proc/" + std::to_string(server.Pid()) + "/root" + path_;
+    }
+    // Fills what is left with a file.
+    static void Fill(const std::string& path) {
+        std::FILE* f = std::fopen((path + "/filler").c_str(), "wb");
         if (f == nullptr) return;
         const std::string block(4096, 'x');
         while (std::fwrite(block.data(), 1, block.size(), f) == block.size() &&
@@ -162,24 +177,28 @@ class SmallDisk {
         }
         std::fclose(f);
     }
-    void Free() { std::filesystem::remove(path_ + "/filler"); }
+    static void Free(const std::string& path) { std::filesystem::remove(path + "/filler"); }
 
   private:
     std::string path_;
     bool mounted_ = false;
+    std::vector<std::string> wrapper_;
 };
+
+constexpr const char* kNoDisk =
+    "cannot mount a tmpfs here: neither root nor unprivileged user namespaces (unshare -Urm)";
 
 // A full disk under hall.db: submissions are answered 503 (to be tried again) or 202, every 202
 // is a run the hall then shows, no id is answered twice; once space is freed, they go in again.
 TEST(FullDisk, SubmissionsOnAFullDiskAre503AndEvery202IsKept) {
     const std::string dir = MakeTempDir();
     SmallDisk disk(dir + "/db");
-    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root, or CAP_SYS_ADMIN)";
+    if (!disk.Usable()) GTEST_SKIP() << kNoDisk;
     ServerProcess server({"--db", dir + "/db/hall.db", "--workers", "0", "--submits-per-minute",
                           "100000", "--submit-burst", "100000"},
-                         dir);
+                         dir, disk.Wrapper());
     auto client = server.Client();
-    disk.Fill();
+    SmallDisk::Fill(disk.Path(server));
     std::set<long long> ids;
     int unavailable = 0;
     for (int i = 0; i < 12; ++i) {
@@ -203,7 +222,7 @@ TEST(FullDisk, SubmissionsOnAFullDiskAre503AndEvery202IsKept) {
         EXPECT_EQ(res->status, 200) << id;
     }
     EXPECT_NE(server.Log().find("kind=store-error"), std::string::npos);
-    disk.Free();
+    SmallDisk::Free(disk.Path(server));
     auto res = client->Post(
         "/api/v1/runs", SubmissionBody("Zed", kKey, Variant(RecordedSession(), 100)), "text/plain");
     ASSERT_TRUE(res);
@@ -220,16 +239,16 @@ TEST(FullDisk, SubmissionsOnAFullDiskAre503AndEvery202IsKept) {
 TEST(FullDisk, AFullScratchFolderIsNoVerdictOnTheRun) {
     const std::string dir = MakeTempDir();
     SmallDisk disk(dir + "/tmp");
-    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (needs root, or CAP_SYS_ADMIN)";
-    disk.Fill();
+    if (!disk.Usable()) GTEST_SKIP() << kNoDisk;
     const char* tmpdir = std::getenv("TMPDIR");
     const std::string saved = tmpdir ? tmpdir : "";
     setenv("TMPDIR", (dir + "/tmp").c_str(), 1);
-    ServerProcess server({}, dir);
+    ServerProcess server({}, dir, disk.Wrapper());
     if (saved.empty())
         unsetenv("TMPDIR");
     else
         setenv("TMPDIR", saved.c_str(), 1);
+    SmallDisk::Fill(disk.Path(server));
     auto client = server.Client();
     const std::string body = SubmissionBody("Zed", kKey, RecordedSession());
     auto res = client->Post("/api/v1/runs", body, "text/plain");
@@ -251,7 +270,7 @@ TEST(FullDisk, AFullScratchFolderIsNoVerdictOnTheRun) {
     } else {
         EXPECT_NE(server.Log().find("result=requeued"), std::string::npos) << server.Log();
     }
-    disk.Free();
+    SmallDisk::Free(disk.Path(server));
     if (refused) {
         auto again = client->Post("/api/v1/runs", body, "text/plain");
         ASSERT_TRUE(again);

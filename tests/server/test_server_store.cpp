@@ -387,8 +387,8 @@ TEST_P(Stores, RefusedRecordingsGoAndEachAddressHasADaysBytes) {
     auto job = store->Take(1000, 300, server::ThisProcess());
     ASSERT_TRUE(job && job->id == refused);
     ASSERT_TRUE(store->Finish(*job, false, "line 2: junk", {}, {}, 1000).kept);
-    EXPECT_EQ(store->DropRefusedRecordings(1000), 0);
-    EXPECT_EQ(store->DropRefusedRecordings(1001), 1);
+    EXPECT_EQ(store->DropRefusedRecordings(999), 0);
+    EXPECT_EQ(store->DropRefusedRecordings(1000), 1);
     EXPECT_EQ(store->Recording(refused), "");
     const auto run = store->FindRun(refused);
     ASSERT_TRUE(run);
