@@ -97,6 +97,7 @@ TEST_P(Faults, EveryRunAnsweredBeforeAKillIsThereAfterTheRestart) {
                                            "100000"};
     std::set<long long> ids;
     std::atomic<bool> done{false};
+    std::atomic<int> answered{0};
     {
         ServerProcess server(With(args, fast), dir);
         std::thread burst([&] {
@@ -110,16 +111,20 @@ TEST_P(Faults, EveryRunAnsweredBeforeAKillIsThereAfterTheRestart) {
                 EXPECT_EQ(res->status, 202) << res->body;
                 if (res->status == 202) {
                     EXPECT_TRUE(ids.insert(RunId(res->body)).second) << res->body;
+                    ++answered;
                 }
             }
         });
         // Killed once a few runs are in, in the middle of the burst and of a verification.
         ASSERT_TRUE(WaitForLog(server, "kind=verify-start"));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (answered < 20 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         server.Kill();
         done = true;
         burst.join();
     }
-    ASSERT_FALSE(ids.empty());
+    EXPECT_GE(ids.size(), 20u);
     ServerProcess again(With(args, fast), dir);
     auto client = again.Client();
     for (const long long id : ids) {
