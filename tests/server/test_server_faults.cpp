@@ -376,7 +376,9 @@ TEST(DatabaseOutage, PostgresStoppedAndRestartedIsNeverTakenForAnAnswer) {
     auto run = client->Get("/api/v1/runs/1");
     ASSERT_TRUE(run);
     EXPECT_EQ(run->status, 200) << run->body;
-    EXPECT_EQ(client->Get(board.c_str())->body, before);
+    // The board read afresh (the new runs may be on it by now), never a copy of a failure.
+    const std::string after = client->Get(board.c_str())->body;
+    EXPECT_NE(after.find("\"run\":1,"), std::string::npos) << after;
     EXPECT_EQ(client->Get("/healthz")->status, 200);
     for (const long long id : ids)
         EXPECT_NE(WaitForVerdict(*client, id).find("\"status\":\"verified\""), std::string::npos)
