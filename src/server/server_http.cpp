@@ -25,12 +25,15 @@ std::string VersionLine() {
     return text.substr(0, text.find('\n'));
 }
 
+constexpr const char* kRecordingDropped = "The recording of this refused run is no longer kept.";
+
 class Site {
   public:
     Site(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets)
         : store_(store), zoneSets_(std::move(zoneSets)), playDir_(config.playDir),
           perAddress_(config.submitsPerMinute, config.submitBurst),
-          perKey_(config.submitsPerMinute, config.submitBurst) {}
+          perKey_(config.submitsPerMinute, config.submitBurst),
+          addressBytesPerDay_(config.addressBytesPerDay) {}
 
     std::string ZoneSetLabel(const std::string& hash) const {
         for (const auto& z : zoneSets_)
@@ -149,6 +152,10 @@ class Site {
                         ",\"page\":" + Json("/runs/" + std::to_string(run.id)) +
                         ",\"recording\":" + Json("/runs/" + std::to_string(run.id) + "/recording");
         if (run.status == "refused") j += ",\"reason\":" + Json(run.reason);
+        if (run.duplicateOf != 0)
+            j += ",\"duplicate_of\":{\"run\":" + std::to_string(run.duplicateOf) +
+                 ",\"player\":" + Json(run.duplicatePlayer) + "}";
+        if (run.recordingDropped) j += ",\"recording_dropped\":true";
         if (run.status == "verified") {
             j += ",\"games\":[";
             for (std::size_t i = 0; i < run.games.size(); ++i) {
@@ -196,9 +203,13 @@ class Site {
                             "\">" + Html(run->name) + "</a> at " + Iso(run->submitted) +
                             ". Status: <strong>" + Html(run->status) + "</strong>";
             if (run->status == "refused") b += ": " + Html(run->reason);
-            b += ".</p><p><a href=\"/runs/" + id + "/recording\">Download the recording</a>";
+            b += ".</p><p>";
+            if (run->recordingDropped)
+                b += kRecordingDropped;
+            else
+                b += "<a href=\"/runs/" + id + "/recording\">Download the recording</a>";
             // Watching needs the browser version, which this server may not have.
-            if (!playDir_.empty())
+            if (!playDir_.empty() && !run->recordingDropped)
                 b += " · <a href=\"/play/?replay=" + Html(UrlPart("/runs/" + id + "/recording")) +
                      "\">Watch</a>";
             b += "</p>";
@@ -216,6 +227,11 @@ class Site {
                                                         httplib::Response& res) {
             const auto rec = store_.Recording(std::stoll(req.matches[1]));
             if (!rec) return NotFound(res, false);
+            if (rec->empty()) {
+                res.status = 410;
+                res.set_content(kRecordingDropped + std::string("\n"), "text/plain");
+                return;
+            }
             res.set_header("Content-Disposition",
                            "attachment; filename=\"run-" + std::string(req.matches[1]) + ".rec\"");
             res.set_content(*rec, "text/plain; charset=us-ascii");
@@ -369,9 +385,12 @@ class Site {
             return;
         }
         if (!perKey_.Allow(sub.keyHash)) return TooMany(res);
-        std::int64_t id = 0;
-        const SubmitOutcome outcome = store_.Submit(sub, Now(), id);
-        if (outcome == SubmitOutcome::NameTaken) {
+        // Every answer below stands on what the store did: a failure of the store throws, and
+        // is answered 503 (Serve), never as a refusal or a run.
+        const Submitted done = store_.Submit(sub, req.remote_addr, Now(), addressBytesPerDay_);
+        const std::int64_t id = done.id;
+        switch (done.outcome) {
+        case SubmitOutcome::NameTaken:
             res.status = 403;
             res.set_content("{\"error\":" +
                                 Json("the name " + sub.name +
@@ -379,13 +398,35 @@ class Site {
                                 "}",
                             "application/json");
             return;
+        case SubmitOutcome::Duplicate:
+            res.status = 409;
+            res.set_content("{\"error\":" +
+                                Json((done.verified ? "this game is already on the boards as run "
+                                                    : "this game was already sent as run ") +
+                                     std::to_string(id) + " by " + done.player) +
+                                ",\"run\":" + std::to_string(id) +
+                                ",\"player\":" + Json(done.player) + "}",
+                            "application/json");
+            return;
+        case SubmitOutcome::OverQuota:
+            res.status = 429;
+            res.set_header("Retry-After", "3600");
+            res.set_content("{\"error\":\"this address sent as much as the hall takes in a day; "
+                            "try again later\"}",
+                            "application/json");
+            return;
+        case SubmitOutcome::Created:
+        case SubmitOutcome::Requeued:
+            if (onSubmitted) onSubmitted();
+            break;
+        case SubmitOutcome::Existing: break;
         }
-        if (outcome == SubmitOutcome::Created && onSubmitted) onSubmitted();
-        res.status = outcome == SubmitOutcome::Created ? 202 : 200;
+        const bool created = done.outcome == SubmitOutcome::Created;
+        res.status = done.outcome == SubmitOutcome::Existing ? 200 : 202;
         res.set_header("Location", RunUrl(id));
         res.set_content("{\"id\":" + std::to_string(id) + ",\"url\":" + Json(RunUrl(id)) +
-                            ",\"page\":" + Json("/runs/" + std::to_string(id)) + ",\"new\":" +
-                            (outcome == SubmitOutcome::Created ? "true" : "false") + "}",
+                            ",\"page\":" + Json("/runs/" + std::to_string(id)) +
+                            ",\"new\":" + (created ? "true" : "false") + "}",
                         "application/json");
     }
 
@@ -396,6 +437,18 @@ class Site {
         else
             res.set_content("<!DOCTYPE html><html lang=\"en\"><title>Not found</title><p>Not "
                             "found. <a href=\"/\">The hall of fame</a></p></html>",
+                            "text/html; charset=utf-8");
+    }
+    // A fault of ours (the database down, a full disk): nothing was decided, try again.
+    static void Unavailable(httplib::Response& res, bool api) {
+        res.status = 503;
+        res.set_header("Retry-After", "5");
+        if (api)
+            res.set_content("{\"error\":\"the hall is unavailable, try again later\"}",
+                            "application/json");
+        else
+            res.set_content("<!DOCTYPE html><html lang=\"en\"><title>Unavailable</title><p>The "
+                            "hall is unavailable, try again later.</p></html>",
                             "text/html; charset=utf-8");
     }
     static void TooMany(httplib::Response& res) {
@@ -419,6 +472,7 @@ class Site {
     std::vector<ZoneSetName> zoneSets_;
     std::string playDir_;
     RateLimiter perAddress_, perKey_;
+    std::int64_t addressBytesPerDay_;
 };
 
 } // namespace
@@ -436,6 +490,20 @@ bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets
     svr.set_read_timeout(10, 0);
     svr.set_write_timeout(10, 0);
     site.Routes(svr);
+    // The one place a store's failure becomes an answer: 503, to be tried again.
+    svr.set_exception_handler(
+        [](const httplib::Request& req, httplib::Response& res, const std::exception_ptr& ep) {
+            try {
+                std::rethrow_exception(ep);
+            } catch (const StoreError& e) {
+                Log("kind=store-error path=" + Json(req.path) + " message=" + Json(e.what()));
+                Site::Unavailable(res, req.path.rfind("/api/", 0) == 0);
+            } catch (const std::exception& e) {
+                Log("kind=error path=" + Json(req.path) + " message=" + Json(e.what()));
+                res.status = 500;
+                res.set_content("internal error\n", "text/plain");
+            }
+        });
     // The library answers an oversized body itself: with the reason, as every refusal is given.
     svr.set_error_handler(
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {

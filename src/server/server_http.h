@@ -27,6 +27,8 @@ struct Config {
     Limits limits;
     int submitsPerMinute = 6; // per address and per key
     int submitBurst = 20;
+    std::int64_t addressBytesPerDay = 16 << 20; // recording bytes stored per address a day (0: any)
+    std::int64_t keepRefusedSeconds = 7 * 86400; // a refused run's recording is kept this long
     int testHoldMs = 0; // test-only: each verification holds its run this much longer
 };
 

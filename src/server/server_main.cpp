@@ -5,6 +5,7 @@
 #include "server/server_format.h"
 #include "server/server_http.h"
 #include "server/server_play.h"
+#include "server/server_schema.h"
 #include "server/server_verifier.h"
 #include "shell/main.h"
 
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +33,7 @@ int Usage() {
         "usage: brikfall-server [serve] [--db FILE|postgresql://...] [--listen HOST:PORT]\n"
         "                       [--workers N] [--data DIR] [--play DIR] [--lease SECONDS]\n"
         "                       [--cpu-seconds N] [--submits-per-minute N] [--submit-burst N]\n"
+        "                       [--address-bytes-per-day N] [--keep-refused-days N]\n"
         "       brikfall-server worker [--db ...] [--data DIR] [--lease SECONDS]\n"
         "       brikfall-server hide RUN [--db ...]\n"
         "       brikfall-server delete RUN [--db ...]\n",
@@ -82,20 +85,40 @@ void SupersedeSnapshots(server::Store& store, const server::Job& job) {
     }
 }
 
+// Waits up to the time, or until the program is asked to stop.
+void Pause(std::atomic<bool>& stop, std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (!stop && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// A fault of the server's (the store, the scratch folder, a verifier that could not run) waits
+// this long before the next run is taken: the run goes back to the queue, never refused for it.
+constexpr std::chrono::seconds kFaultPause{2};
+
 void WorkerLoop(const Config& config, server::Store& store, std::atomic<bool>& stop, Wakeup& wakeup,
                 int number) {
+    const std::string worker = std::to_string(::getpid()) + "." + std::to_string(number);
     while (!stop) {
-        const auto job = store.Take(server::Now(), config.leaseSeconds);
+        std::optional<server::Job> job;
+        try {
+            job = store.Take(server::Now(), config.leaseSeconds, server::ThisProcess());
+        } catch (const server::StoreError& e) {
+            server::Log("kind=store-error worker=" + worker +
+                        " during=take message=" + server::Json(e.what()));
+            Pause(stop, kFaultPause);
+            continue;
+        }
         if (!job) {
             wakeup.Wait();
             continue;
         }
         const auto start = std::chrono::steady_clock::now();
-        server::Log("kind=verify-start worker=" + std::to_string(::getpid()) + "." +
-                    std::to_string(number) + " run=" + std::to_string(job->id) +
+        server::Log("kind=verify-start worker=" + worker + " run=" + std::to_string(job->id) +
                     " attempt=" + std::to_string(job->attempts));
         server::Verdict v;
         // A recording that brings its verifier down each time is refused, not retried forever.
+        // Attempts cut by the server's own death are not counted (Reclaim).
         if (job->attempts > 3)
             v.reason = "the verifier failed on this recording " +
                        std::to_string(job->attempts - 1) + " times";
@@ -112,22 +135,71 @@ void WorkerLoop(const Config& config, server::Store& store, std::atomic<bool>& s
             if (std::any_of(v.games.begin(), v.games.end(),
                             [&](const server::Game& g) { return g.zoneHash == z.hash; }))
                 sets.push_back(std::move(z));
-        const bool kept = store.Finish(*job, v.verified, v.reason, v.games, sets, server::Now());
-        if (kept && v.verified) SupersedeSnapshots(store, *job);
+        server::Finished finished;
+        std::string fault;
+        try {
+            if (v.serverFault) {
+                fault = v.reason;
+                store.Requeue(*job);
+            } else {
+                finished = store.Finish(*job, v.verified, v.reason, v.games, sets, server::Now());
+            }
+        } catch (const server::StoreError& e) {
+            fault = e.what();
+            // The verdict was not stored: the run goes back to the queue when the store can
+            // take it, else when its lease ends.
+            try {
+                store.Requeue(*job);
+            } catch (const server::StoreError&) { // NOLINT(bugprone-empty-catch): the lease
+            }                                     // ends and another worker takes the run
+        }
+        if (fault.empty() && finished.kept && v.verified && finished.duplicateOf == 0) {
+            try {
+                SupersedeSnapshots(store, *job);
+            } catch (const server::StoreError& e) {
+                server::Log("kind=store-error worker=" + worker + " during=supersede run=" +
+                            std::to_string(job->id) + " message=" + server::Json(e.what()));
+            }
+        }
         const auto wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now() - start)
                                 .count();
+        if (!fault.empty()) {
+            server::Log("kind=verify worker=" + worker + " run=" + std::to_string(job->id) +
+                        " result=requeued wall_ms=" + std::to_string(wallMs) +
+                        " reason=" + server::Json(fault));
+            Pause(stop, kFaultPause);
+            continue;
+        }
         std::int64_t best = 0;
         for (const server::Game& g : v.games) best = std::max(best, g.score);
-        server::Log("kind=verify worker=" + std::to_string(::getpid()) + "." +
-                    std::to_string(number) + " run=" + std::to_string(job->id) +
-                    " result=" + (v.verified ? "verified" : "refused") +
-                    " kept=" + (kept ? "yes" : "lost-lease") +
+        const bool verified = v.verified && finished.duplicateOf == 0;
+        server::Log("kind=verify worker=" + worker + " run=" + std::to_string(job->id) +
+                    " result=" + (verified ? "verified" : "refused") +
+                    " kept=" + (finished.kept ? "yes" : "lost-lease") +
                     " games=" + std::to_string(v.games.size()) + " best=" + std::to_string(best) +
                     " play_ms=" + std::to_string(v.playMs) + " cpu_ms=" + std::to_string(v.cpuMs) +
                     " wall_ms=" + std::to_string(wallMs) + " peak_kb=" + std::to_string(v.peakKb) +
-                    " network=" + (v.networkIsolated ? "isolated" : "shared") +
-                    " reason=" + server::Json(v.reason));
+                    " network=" + (v.networkIsolated ? "isolated" : "shared") + " reason=" +
+                    server::Json(finished.duplicateOf != 0
+                                     ? server::DuplicateReason(finished.duplicateOf,
+                                                               finished.duplicatePlayer)
+                                     : v.reason));
+    }
+}
+
+// At start and hourly: runs held by dead processes of this machine go back to the queue at
+// once, and refused runs' recordings past their time are dropped.
+void Housekeeping(const Config& config, server::Store& store) {
+    try {
+        const int reclaimed = store.Reclaim();
+        const std::int64_t dropped =
+            store.DropRefusedRecordings(server::Now() - config.keepRefusedSeconds);
+        if (reclaimed > 0 || dropped > 0)
+            server::Log("kind=housekeeping reclaimed=" + std::to_string(reclaimed) +
+                        " recordings_dropped=" + std::to_string(dropped));
+    } catch (const server::StoreError& e) {
+        server::Log("kind=store-error during=housekeeping message=" + server::Json(e.what()));
     }
 }
 
@@ -200,6 +272,10 @@ int main(int argc, char* argv[]) {
             config.testHoldMs = static_cast<int>(n);
         } else if (opt == "--submit-burst" && Count(value, 1000000, n) && n > 0) {
             config.submitBurst = static_cast<int>(n);
+        } else if (opt == "--address-bytes-per-day" && Count(value, 1LL << 50, n)) {
+            config.addressBytesPerDay = n;
+        } else if (opt == "--keep-refused-days" && Count(value, 100000, n)) {
+            config.keepRefusedSeconds = n * 86400;
         } else {
             return Usage();
         }
@@ -212,7 +288,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     if (command == "hide" || command == "delete") {
-        const bool done = command == "hide" ? store->Hide(runId) : store->Delete(runId);
+        bool done = false;
+        try {
+            done = command == "hide" ? store->Hide(runId) : store->Delete(runId);
+        } catch (const server::StoreError& e) {
+            std::fprintf(stderr, "brikfall-server: %s\n", e.what());
+            return 1;
+        }
         server::Log("kind=admin action=" + command + " run=" + std::to_string(runId) +
                     " done=" + (done ? "yes" : "no-such-run"));
         return done ? 0 : 1;
@@ -251,6 +333,13 @@ int main(int argc, char* argv[]) {
     std::atomic<bool> stop{false};
     std::thread signals = SignalWatcher(stop);
     signals.detach();
+    Housekeeping(config, *store);
+    std::thread housekeeper([&] {
+        while (!stop) {
+            Pause(stop, std::chrono::hours(1));
+            if (!stop) Housekeeping(config, *store);
+        }
+    });
     Wakeup wakeup;
     std::vector<std::thread> workers;
     const int workerCount = command == "worker" ? std::max(config.workers, 1) : config.workers;
@@ -267,6 +356,7 @@ int main(int argc, char* argv[]) {
         server::Log("kind=worker-start workers=" + std::to_string(workerCount));
     }
     for (std::thread& t : workers) t.join();
+    housekeeper.join();
     server::Log("kind=stopped");
     return status;
 }

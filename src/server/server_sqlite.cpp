@@ -1,5 +1,8 @@
 // The store in an SQLite file: one connection behind a lock (the file's own locking keeps other
 // processes such as `hide` apart), write-ahead logging so readers do not wait for the writer.
+#include "server/server_schema.h"
+#include "server/server_sqlite_connection.h"
+#include "server/server_statements.h"
 #include "server/server_store.h"
 
 #include <sqlite3.h>
@@ -12,187 +15,11 @@
 namespace server {
 namespace {
 
-// Each migration is applied once, in order; the database remembers how many it has.
-constexpr std::array<const char*, 2> kMigrations{R"(
-CREATE TABLE players (
-    name TEXT PRIMARY KEY,
-    key_hash TEXT NOT NULL,
-    created INTEGER NOT NULL
-);
-CREATE TABLE runs (
-    id INTEGER PRIMARY KEY AUTOINCREMENT,
-    recording_hash TEXT NOT NULL UNIQUE,
-    name TEXT NOT NULL REFERENCES players(name),
-    status TEXT NOT NULL,
-    reason TEXT NOT NULL DEFAULT '',
-    submitted INTEGER NOT NULL,
-    lease TEXT NOT NULL DEFAULT '',
-    lease_until INTEGER NOT NULL DEFAULT 0,
-    attempts INTEGER NOT NULL DEFAULT 0,
-    finished INTEGER NOT NULL DEFAULT 0,
-    hidden INTEGER NOT NULL DEFAULT 0,
-    -- Last: a row's columns after a long recording would be read through its overflow pages.
-    recording TEXT NOT NULL
-);
-CREATE INDEX runs_queue ON runs(status, id);
-CREATE TABLE games (
-    run_id INTEGER NOT NULL REFERENCES runs(id) ON DELETE CASCADE,
-    game_no INTEGER NOT NULL,
-    piece_set INTEGER NOT NULL,
-    first_zone INTEGER NOT NULL,
-    zone_hash TEXT NOT NULL,
-    score INTEGER NOT NULL,
-    rows_cleared INTEGER NOT NULL,
-    level INTEGER NOT NULL,
-    zone_reached INTEGER NOT NULL,
-    play_ms INTEGER NOT NULL,
-    name TEXT NOT NULL,
-    PRIMARY KEY (run_id, game_no)
-);
-CREATE INDEX games_board ON games(piece_set, zone_hash, score DESC);
-)",
-                                                 R"(
-CREATE TABLE zone_sets (
-    hash TEXT PRIMARY KEY,
-    name TEXT NOT NULL DEFAULT '',
-    zones INTEGER NOT NULL,
-    first_run INTEGER NOT NULL,
-    bytes BLOB NOT NULL
-);
-CREATE INDEX games_zone_set ON games(zone_hash);
--- Moved on in the transaction of every change to what the boards show.
-CREATE TABLE generation (n INTEGER NOT NULL);
-INSERT INTO generation VALUES (0);
-)"};
-
-class Statement {
-  public:
-    Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    bool Ok() const { return stmt_ != nullptr; }
-    Statement& Bind(int i, std::int64_t v) {
-        sqlite3_bind_int64(stmt_, i, v);
-        return *this;
-    }
-    Statement& Bind(int i, const std::string& v) {
-        sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& BindBlob(int i, const std::string& v) {
-        sqlite3_bind_blob(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    std::string Blob(int i) {
-        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
-        return p == nullptr
-                   ? std::string()
-                   : std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
-    }
-    bool Step() { return stmt_ != nullptr && sqlite3_step(stmt_) == SQLITE_ROW; }
-    bool Done() { return stmt_ != nullptr && sqlite3_step(stmt_) == SQLITE_DONE; }
-    std::int64_t Int(int i) { return sqlite3_column_int64(stmt_, i); }
-    std::string Text(int i) {
-        const auto* p = sqlite3_column_text(stmt_, i);
-        return p == nullptr ? std::string()
-                            : std::string(reinterpret_cast<const char*>(p),
-                                          static_cast<std::size_t>(sqlite3_column_bytes(stmt_, i)));
-    }
-
-  private:
-    sqlite3_stmt* stmt_ = nullptr;
-};
-
-constexpr const char* kGameColumns = "g.run_id, g.game_no, r.name, g.piece_set, g.first_zone, "
-                                     "g.zone_hash, g.score, g.rows_cleared, g.level, "
-                                     "g.zone_reached, g.play_ms, g.name, r.submitted";
-
-BoardEntry ReadEntry(Statement& s) {
-    BoardEntry e;
-    e.runId = s.Int(0);
-    e.gameNo = static_cast<int>(s.Int(1));
-    e.player = s.Text(2);
-    e.game.pieceSet = static_cast<int>(s.Int(3));
-    e.game.firstZone = static_cast<int>(s.Int(4));
-    e.game.zoneHash = s.Text(5);
-    e.game.score = s.Int(6);
-    e.game.rows = static_cast<int>(s.Int(7));
-    e.game.level = static_cast<int>(s.Int(8));
-    e.game.zoneReached = static_cast<int>(s.Int(9));
-    e.game.playMs = s.Int(10);
-    e.game.name = s.Text(11);
-    e.submitted = s.Int(12);
-    return e;
-}
-
-// Reads go through connections of their own, so that pages are served side by side (the
-// write-ahead log lets readers run beside the writer); writes share one connection.
-class Readers {
-  public:
-    explicit Readers(std::string path) : path_(std::move(path)) {}
-    ~Readers() {
-        for (sqlite3* db : idle_) sqlite3_close_v2(db);
-    }
-    Readers(const Readers&) = delete;
-    Readers& operator=(const Readers&) = delete;
-    sqlite3* Acquire() {
-        {
-            std::lock_guard lock(mutex_);
-            if (!idle_.empty()) {
-                sqlite3* db = idle_.back();
-                idle_.pop_back();
-                return db;
-            }
-        }
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
-            sqlite3_close_v2(db);
-            return nullptr;
-        }
-        sqlite3_busy_timeout(db, 10000);
-        return db;
-    }
-    void Release(sqlite3* db) {
-        if (db == nullptr) return;
-        std::lock_guard lock(mutex_);
-        if (idle_.size() < 32)
-            idle_.push_back(db);
-        else
-            sqlite3_close_v2(db);
-    }
-
-  private:
-    std::string path_;
-    std::mutex mutex_;
-    std::vector<sqlite3*> idle_;
-};
-
-// A reader for the length of a call; the writer (under its lock) when none can be opened.
-class Reading {
-  public:
-    Reading(Readers& readers, sqlite3* writer, std::mutex& writerMutex)
-        : readers_(readers), db_(readers.Acquire()) {
-        if (db_ == nullptr) {
-            lock_ = std::unique_lock(writerMutex);
-            db_ = writer;
-            borrowed_ = true;
-        }
-    }
-    ~Reading() {
-        if (!borrowed_) readers_.Release(db_);
-    }
-    Reading(const Reading&) = delete;
-    Reading& operator=(const Reading&) = delete;
-    sqlite3* Db() const { return db_; }
-
-  private:
-    Readers& readers_;
-    sqlite3* db_;
-    bool borrowed_ = false;
-    std::unique_lock<std::mutex> lock_;
-};
+using sqlite::Exec;
+using sqlite::Readers;
+using sqlite::Reading;
+using sqlite::Statement;
+using sqlite::Transaction;
 
 class SqliteStore final : public Store {
   public:
@@ -201,85 +28,99 @@ class SqliteStore final : public Store {
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
 
-    bool Migrate(std::string& error) {
-        Exec("PRAGMA journal_mode=WAL");
-        Exec("PRAGMA synchronous=NORMAL");
-        Exec("PRAGMA foreign_keys=ON");
+    void Migrate() {
+        Exec(db_, "PRAGMA journal_mode=WAL");
+        Exec(db_, "PRAGMA synchronous=NORMAL");
+        Exec(db_, "PRAGMA foreign_keys=ON");
         sqlite3_busy_timeout(db_, 10000);
-        if (!Exec("BEGIN IMMEDIATE")) return Fail(error);
-        Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+        Transaction t(db_);
+        Exec(db_, "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
         std::int64_t version = 0;
         {
             Statement s(db_, "SELECT version FROM schema_version");
             if (s.Step())
                 version = s.Int(0);
             else
-                Exec("INSERT INTO schema_version VALUES (0)");
+                Exec(db_, "INSERT INTO schema_version VALUES (0)");
         }
-        for (std::size_t v = static_cast<std::size_t>(version); v < kMigrations.size(); ++v) {
-            if (!Exec(kMigrations[v])) {
-                Fail(error);
-                Exec("ROLLBACK");
-                return false;
-            }
+        const std::vector<std::string> migrations = Migrations(kSqliteDialect);
+        for (auto v = static_cast<std::size_t>(version); v < migrations.size(); ++v) {
+            Exec(db_, migrations[v]);
             Statement s(db_, "UPDATE schema_version SET version = ?");
             s.Bind(1, static_cast<std::int64_t>(v + 1)).Done();
         }
-        if (!Exec("COMMIT")) return Fail(error);
-        return true;
+        t.Commit();
     }
 
-    SubmitOutcome Submit(const Submission& sub, std::int64_t now, std::int64_t& id) override {
+    Submitted Submit(const Submission& sub, const std::string& address, std::int64_t now,
+                     std::int64_t bytesPerDay) override {
         std::lock_guard lock(mutex_);
-        Exec("BEGIN IMMEDIATE");
-        SubmitOutcome outcome = SubmitOutcome::Created;
+        Transaction t(db_);
+        Submitted out;
+        std::optional<std::string> owner;
         {
-            Statement s(db_, "SELECT id FROM runs WHERE recording_hash = ?");
+            Statement s(db_, kOwner);
+            if (s.Bind(1, sub.name).Step()) owner = s.Text(0);
+        }
+        {
+            Statement s(db_, kFindByRecording);
             if (s.Bind(1, sub.recordingHash).Step()) {
-                id = s.Int(0);
-                Exec("COMMIT");
-                return SubmitOutcome::Existing;
+                out.id = s.Int(0);
+                if (s.Text(1) != sub.name) {
+                    out.outcome = SubmitOutcome::Duplicate;
+                    out.player = s.Text(1);
+                    out.verified = s.Text(2) == "verified";
+                    return out;
+                }
+                if (owner != sub.keyHash) {
+                    out.outcome = SubmitOutcome::NameTaken;
+                    return out;
+                }
+                out.outcome = SubmitOutcome::Existing;
+                if (s.Text(2) == "refused" && ServerSideReason(s.Text(3)) && !s.Flag(4)) {
+                    Statement q(db_, kQueueAgain);
+                    q.Bind(1, out.id).Done();
+                    t.Commit();
+                    out.outcome = SubmitOutcome::Requeued;
+                }
+                return out;
             }
+        }
+        if (owner && *owner != sub.keyHash) {
+            out.outcome = SubmitOutcome::NameTaken;
+            return out;
+        }
+        if (bytesPerDay > 0) {
+            Statement s(db_, kAddressBytes);
+            s.Bind(1, address).Bind(2, now - 86400).Step();
+            if (s.Int(0) + static_cast<std::int64_t>(sub.recording.size()) > bytesPerDay) {
+                out.outcome = SubmitOutcome::OverQuota;
+                return out;
+            }
+        }
+        if (!owner) {
+            Statement add(db_, kClaimName);
+            add.Bind(1, sub.name).Bind(2, sub.keyHash).Bind(3, now).Done();
         }
         {
-            Statement s(db_, "SELECT key_hash FROM players WHERE name = ?");
-            if (s.Bind(1, sub.name).Step()) {
-                if (s.Text(0) != sub.keyHash) outcome = SubmitOutcome::NameTaken;
-            } else {
-                Statement add(db_, "INSERT INTO players (name, key_hash, created) VALUES (?,?,?)");
-                add.Bind(1, sub.name).Bind(2, sub.keyHash).Bind(3, now).Done();
-            }
-        }
-        if (outcome == SubmitOutcome::Created) {
-            Statement s(db_, "INSERT INTO runs (recording_hash, name, recording, status, "
-                             "submitted) VALUES (?,?,?,'queued',?)");
+            Statement s(db_, kAddRun);
             s.Bind(1, sub.recordingHash).Bind(2, sub.name).Bind(3, sub.recording).Bind(4, now);
-            s.Done();
-            id = sqlite3_last_insert_rowid(db_);
+            s.Bind(5, address).Bind(6, static_cast<std::int64_t>(sub.recording.size()));
+            if (!s.Step()) throw StoreError("SQLite: the run was not added");
+            out.id = s.Int(0);
+            if (s.Step()) throw StoreError("SQLite: more than one run added");
         }
-        Exec("COMMIT");
-        return outcome;
+        t.Commit();
+        out.outcome = SubmitOutcome::Created;
+        return out;
     }
 
     std::optional<Run> FindRun(std::int64_t id) override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(),
-                    "SELECT id, status, name, reason, submitted, hidden, recording_hash "
-                    "FROM runs WHERE id = ?");
+        Statement s(reading.Db(), kRunById);
         if (!s.Bind(1, id).Step()) return std::nullopt;
-        Run run;
-        run.id = s.Int(0);
-        run.status = s.Text(1);
-        run.name = s.Text(2);
-        run.reason = s.Text(3);
-        run.submitted = s.Int(4);
-        run.hidden = s.Int(5) != 0;
-        run.recordingHash = s.Text(6);
-        Statement g(reading.Db(),
-                    (std::string("SELECT ") + kGameColumns +
-                     " FROM games g JOIN runs r ON r.id = g.run_id WHERE g.run_id = ? "
-                     "ORDER BY g.game_no")
-                        .c_str());
+        Run run = ReadRun(s);
+        Statement g(reading.Db(), kGamesOfRun);
         g.Bind(1, id);
         while (g.Step()) run.games.push_back(ReadEntry(g).game);
         return run;
@@ -287,89 +128,117 @@ class SqliteStore final : public Store {
 
     std::optional<std::string> Recording(std::int64_t id) override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(), "SELECT recording FROM runs WHERE id = ? AND hidden = 0");
+        Statement s(reading.Db(), kRecording);
         if (!s.Bind(1, id).Step()) return std::nullopt;
         return s.Text(0);
     }
 
-    std::optional<Job> Take(std::int64_t now, std::int64_t leaseSeconds) override {
+    std::optional<Job> Take(std::int64_t now, std::int64_t leaseSeconds,
+                            const std::string& holder) override {
         std::lock_guard lock(mutex_);
-        if (!Exec("BEGIN IMMEDIATE")) return std::nullopt;
+        Transaction t(db_);
         std::optional<Job> job;
         {
             Statement s(db_,
                         "SELECT id, name, recording, attempts FROM runs WHERE status = 'queued' "
                         "OR (status = 'running' AND lease_until < ?) ORDER BY id LIMIT 1");
-            if (s.Bind(1, now).Step()) {
-                job =
-                    Job{s.Int(0), s.Text(1), s.Text(2), NewLease(), static_cast<int>(s.Int(3)) + 1};
-            }
+            if (!s.Bind(1, now).Step()) return std::nullopt;
+            job = Job{s.Int(0), s.Text(1), s.Text(2), NewLease(), static_cast<int>(s.Int(3)) + 1};
         }
-        if (job) {
-            Statement s(db_, "UPDATE runs SET status = 'running', lease = ?, lease_until = ?, "
-                             "attempts = attempts + 1 WHERE id = ?");
-            s.Bind(1, job->lease).Bind(2, now + leaseSeconds).Bind(3, job->id).Done();
-        }
-        Exec("COMMIT");
+        Statement s(db_, "UPDATE runs SET status = 'running', lease = ?, lease_until = ?, "
+                         "holder = ?, attempts = attempts + 1 WHERE id = ?");
+        s.Bind(1, job->lease).Bind(2, now + leaseSeconds).Bind(3, holder).Bind(4, job->id).Done();
+        t.Commit();
         return job;
     }
 
-    bool Finish(const Job& job, bool verified, const std::string& reason,
-                const std::vector<Game>& games, const std::vector<ZoneSet>& zoneSets,
-                std::int64_t now) override {
+    Finished Finish(const Job& job, bool verified, const std::string& reason,
+                    const std::vector<Game>& games, const std::vector<ZoneSet>& zoneSets,
+                    std::int64_t now) override {
         std::lock_guard lock(mutex_);
-        Exec("BEGIN IMMEDIATE");
-        Statement s(db_, "UPDATE runs SET status = ?, reason = ?, finished = ?, lease = '' "
-                         "WHERE id = ? AND status = 'running' AND lease = ?");
-        s.Bind(1, std::string(verified ? "verified" : "refused"))
-            .Bind(2, reason)
-            .Bind(3, now)
-            .Bind(4, job.id)
-            .Bind(5, job.lease)
-            .Done();
-        if (sqlite3_changes(db_) != 1) {
-            Exec("ROLLBACK");
-            return false;
-        }
+        Transaction t(db_);
+        Finished out;
+        Statement s(db_, kFinishRun);
+        s.Bind(1, std::string(verified ? "verified" : "refused")).Bind(2, reason).Bind(3, now);
+        if (s.Bind(4, job.id).Bind(5, job.lease).Done() != 1) return out;
+        out.kept = true;
         if (verified) {
+            for (const Game& g : games) {
+                if (g.fingerprint.empty() || out.duplicateOf != 0) continue;
+                Statement h(db_, kDuplicateHolders);
+                h.Bind(1, g.fingerprint).Bind(2, job.id);
+                while (h.Step())
+                    if (h.Text(1) != job.name || !SnapshotsOfOneSession(job.recording, h.Text(2))) {
+                        out.duplicateOf = h.Int(0);
+                        out.duplicatePlayer = h.Text(1);
+                        break;
+                    }
+            }
+            if (out.duplicateOf != 0) {
+                Statement r(db_, kMarkDuplicate);
+                r.Bind(1, DuplicateReason(out.duplicateOf, out.duplicatePlayer));
+                r.Bind(2, out.duplicateOf).Bind(3, out.duplicatePlayer).Bind(4, job.id).Done();
+                t.Commit();
+                return out;
+            }
             int n = 0;
             for (const Game& g : games) {
-                Statement add(db_, "INSERT INTO games VALUES (?,?,?,?,?,?,?,?,?,?,?)");
-                add.Bind(1, job.id)
-                    .Bind(2, ++n)
-                    .Bind(3, g.pieceSet)
-                    .Bind(4, g.firstZone)
-                    .Bind(5, g.zoneHash)
-                    .Bind(6, g.score)
-                    .Bind(7, g.rows)
-                    .Bind(8, g.level)
-                    .Bind(9, g.zoneReached)
-                    .Bind(10, g.playMs)
-                    .Bind(11, g.name)
-                    .Done();
+                Statement add(db_, kInsertGame);
+                add.Bind(1, job.id).Bind(2, ++n).Bind(3, g.pieceSet).Bind(4, g.firstZone);
+                add.Bind(5, g.zoneHash).Bind(6, g.score).Bind(7, g.rows).Bind(8, g.level);
+                add.Bind(9, g.zoneReached).Bind(10, g.playMs).Bind(11, g.name);
+                add.Bind(12, g.fingerprint).Done();
             }
-            // A set kept under no name so far takes the name this run saved it as.
             for (const ZoneSet& z : zoneSets) {
-                Statement add(db_, "INSERT INTO zone_sets (hash, name, zones, first_run, bytes) "
-                                   "VALUES (?,?,?,?,?) ON CONFLICT (hash) DO UPDATE SET name = "
-                                   "excluded.name WHERE zone_sets.name = ''");
+                Statement add(db_, kAddZoneSet);
                 add.Bind(1, z.hash).Bind(2, z.name).Bind(3, z.zones).Bind(4, job.id);
-                if (!add.BindBlob(5, z.bytes).Done()) {
-                    Exec("ROLLBACK");
-                    return false;
-                }
+                add.BindBlob(5, z.bytes).Done();
             }
-            Exec("UPDATE generation SET n = n + 1");
+            Exec(db_, kNextGeneration);
         }
-        return Exec("COMMIT");
+        t.Commit();
+        return out;
+    }
+
+    bool Requeue(const Job& job) override {
+        std::lock_guard lock(mutex_);
+        Transaction t(db_);
+        Statement s(db_, kRequeue);
+        const bool done = s.Bind(1, job.id).Bind(2, job.lease).Done() == 1;
+        t.Commit();
+        return done;
+    }
+
+    int Reclaim() override {
+        std::lock_guard lock(mutex_);
+        Transaction t(db_);
+        std::vector<std::pair<std::int64_t, std::string>> gone;
+        {
+            Statement s(db_, kHeldRuns);
+            while (s.Step())
+                if (HolderGone(s.Text(1))) gone.emplace_back(s.Int(0), s.Text(1));
+        }
+        int n = 0;
+        for (const auto& [id, holder] : gone) {
+            Statement s(db_, kReclaim);
+            n += s.Bind(1, id).Bind(2, holder).Done();
+        }
+        t.Commit();
+        return n;
+    }
+
+    std::int64_t DropRefusedRecordings(std::int64_t before) override {
+        std::lock_guard lock(mutex_);
+        Transaction t(db_);
+        Statement s(db_, kDropRefused);
+        const int n = s.Bind(1, before).Done();
+        t.Commit();
+        return n;
     }
 
     std::optional<ZoneSet> FindZoneSet(const std::string& hash) override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(),
-                    "SELECT z.hash, z.name, z.zones, z.first_run, z.bytes FROM zone_sets z "
-                    "WHERE z.hash = ? AND EXISTS (SELECT 1 FROM games g JOIN runs r ON r.id = "
-                    "g.run_id WHERE g.zone_hash = z.hash AND r.hidden = 0)");
+        Statement s(reading.Db(), kZoneSet);
         if (!s.Bind(1, hash).Step()) return std::nullopt;
         return ZoneSet{s.Text(0), s.Text(1), s.Blob(4), static_cast<int>(s.Int(2)), s.Int(3)};
     }
@@ -377,12 +246,7 @@ class SqliteStore final : public Store {
     std::vector<BoardEntry> Board(int pieceSet, const std::string& zoneHash, std::int64_t since,
                                   int limit) override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(),
-                    (std::string("SELECT ") + kGameColumns +
-                     " FROM games g JOIN runs r ON r.id = g.run_id WHERE g.piece_set = ? "
-                     "AND g.zone_hash = ? AND r.hidden = 0 AND r.submitted >= ? ORDER BY "
-                     "g.score DESC, g.run_id, g.game_no LIMIT ?")
-                        .c_str());
+        Statement s(reading.Db(), kBoard);
         s.Bind(1, pieceSet).Bind(2, zoneHash).Bind(3, since).Bind(4, limit);
         std::vector<BoardEntry> out;
         while (s.Step()) out.push_back(ReadEntry(s));
@@ -391,11 +255,7 @@ class SqliteStore final : public Store {
 
     std::vector<BoardEntry> PlayerGames(const std::string& name, int limit) override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(),
-                    (std::string("SELECT ") + kGameColumns +
-                     " FROM games g JOIN runs r ON r.id = g.run_id WHERE r.name = ? AND "
-                     "r.hidden = 0 ORDER BY g.score DESC, g.run_id, g.game_no LIMIT ?")
-                        .c_str());
+        Statement s(reading.Db(), kPlayerGames);
         s.Bind(1, name).Bind(2, limit);
         std::vector<BoardEntry> out;
         while (s.Step()) out.push_back(ReadEntry(s));
@@ -404,10 +264,7 @@ class SqliteStore final : public Store {
 
     std::vector<BoardKey> Boards() override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(),
-                    "SELECT g.piece_set, g.zone_hash, count(*) FROM games g JOIN runs r ON "
-                    "r.id = g.run_id WHERE r.hidden = 0 GROUP BY g.piece_set, g.zone_hash "
-                    "ORDER BY g.piece_set, count(*) DESC");
+        Statement s(reading.Db(), kBoards);
         std::vector<BoardKey> out;
         while (s.Step()) out.push_back(BoardKey{static_cast<int>(s.Int(0)), s.Text(1), s.Int(2)});
         return out;
@@ -415,91 +272,74 @@ class SqliteStore final : public Store {
 
     std::vector<Run> RecentRuns(int limit) override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(),
-                    "SELECT id, status, name, reason, submitted FROM runs WHERE hidden = 0 "
-                    "ORDER BY id DESC LIMIT ?");
+        Statement s(reading.Db(), kRecentRuns);
         s.Bind(1, limit);
         std::vector<Run> out;
-        while (s.Step()) {
-            Run r;
-            r.id = s.Int(0);
-            r.status = s.Text(1);
-            r.name = s.Text(2);
-            r.reason = s.Text(3);
-            r.submitted = s.Int(4);
-            out.push_back(std::move(r));
-        }
+        while (s.Step()) out.push_back(ReadRun(s));
         return out;
     }
 
     std::vector<std::pair<std::int64_t, std::string>>
     SameStartRuns(const std::string& name, std::int64_t except, const std::string& start) override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(), "SELECT id, recording FROM runs WHERE name = ? AND id <> ? AND "
-                                  "status = 'verified' AND hidden = 0 AND "
-                                  "substr(recording, 1, ?) = ? ORDER BY id");
-        s.Bind(1, name)
-            .Bind(2, except)
-            .Bind(3, static_cast<std::int64_t>(start.size()))
-            .Bind(4, start);
+        Statement s(reading.Db(), kSameStartRuns);
+        s.Bind(1, name).Bind(2, except);
+        s.Bind(3, static_cast<std::int64_t>(start.size())).Bind(4, start);
         std::vector<std::pair<std::int64_t, std::string>> out;
         while (s.Step()) out.emplace_back(s.Int(0), s.Text(1));
         return out;
     }
 
     bool Supersede(std::int64_t id, std::int64_t by) override {
-        std::lock_guard lock(mutex_);
-        Exec("BEGIN IMMEDIATE");
-        Statement s(db_, "UPDATE runs SET hidden = 1, reason = ? WHERE id = ? AND hidden = 0");
-        s.Bind(1, "superseded by run " + std::to_string(by)).Bind(2, id).Done();
-        const bool done = sqlite3_changes(db_) == 1;
-        // The boards' copies in every API process go with the change.
-        Exec("UPDATE generation SET n = n + 1");
-        Exec("COMMIT");
-        return done;
+        return Change([&] {
+            Statement s(db_, kSupersede);
+            return s.Bind(1, "superseded by run " + std::to_string(by)).Bind(2, id).Done() == 1;
+        });
     }
 
     bool Hide(std::int64_t id) override {
-        std::lock_guard lock(mutex_);
-        Exec("BEGIN IMMEDIATE");
-        Statement s(db_, "UPDATE runs SET hidden = 1 WHERE id = ?");
-        s.Bind(1, id).Done();
-        const bool done = sqlite3_changes(db_) == 1;
-        Exec("UPDATE generation SET n = n + 1");
-        Exec("COMMIT");
-        return done;
+        return Change([&] {
+            Statement s(db_, kHide);
+            return s.Bind(1, id).Done() == 1;
+        });
     }
 
     bool Delete(std::int64_t id) override {
-        std::lock_guard lock(mutex_);
-        Exec("BEGIN IMMEDIATE");
-        Statement s(db_, "DELETE FROM runs WHERE id = ?");
-        s.Bind(1, id).Done();
-        const bool done = sqlite3_changes(db_) == 1;
-        // A designed set goes with the last run that played it.
-        Exec("DELETE FROM zone_sets WHERE hash NOT IN (SELECT zone_hash FROM games)");
-        Exec("UPDATE generation SET n = n + 1");
-        Exec("COMMIT");
-        return done;
+        return Change([&] {
+            Statement s(db_, kDelete);
+            const bool done = s.Bind(1, id).Done() == 1;
+            Exec(db_, kDropUnplayedSets);
+            return done;
+        });
     }
 
     std::int64_t Generation() override {
         Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(), "SELECT n FROM generation");
-        return s.Step() ? s.Int(0) : -1;
+        Statement s(reading.Db(), kGeneration);
+        if (!s.Step()) throw StoreError("SQLite: no generation row");
+        return s.Int(0);
     }
 
     bool Healthy() override {
-        Reading reading(readers_, db_, mutex_);
-        Statement s(reading.Db(), "SELECT 1");
-        return s.Step();
+        try {
+            Reading reading(readers_, db_, mutex_);
+            Statement s(reading.Db(), kGeneration);
+            return s.Step();
+        } catch (const StoreError&) {
+            return false;
+        }
     }
 
   private:
-    bool Exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == 0; }
-    bool Fail(std::string& error) {
-        error = sqlite3_errmsg(db_);
-        return false;
+    // One change to what the boards show, with the generation moved on in its transaction: the
+    // boards' copies in every API process go with it.
+    template <class F> bool Change(const F& change) {
+        std::lock_guard lock(mutex_);
+        Transaction t(db_);
+        const bool done = change();
+        Exec(db_, kNextGeneration);
+        t.Commit();
+        return done;
     }
 
     sqlite3* db_;
@@ -532,8 +372,10 @@ std::unique_ptr<Store> OpenSqlite(const std::string& path, std::string& error) {
         return nullptr;
     }
     auto store = std::make_unique<SqliteStore>(db, path);
-    if (!store->Migrate(error)) {
-        error = path + ": " + error;
+    try {
+        store->Migrate();
+    } catch (const StoreError& e) {
+        error = path + ": " + e.what();
         return nullptr;
     }
     return store;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,7 +36,10 @@ struct Run {
     std::int64_t submitted = 0; // seconds since 1970
     bool hidden = false;
     std::string recordingHash;
-    std::vector<Game> games; // verified
+    std::vector<Game> games;       // verified
+    std::int64_t duplicateOf = 0;  // refused: the run that already holds its game
+    std::string duplicatePlayer;   // and that run's player
+    bool recordingDropped = false; // refused long ago: its recording is no longer kept
 };
 
 struct BoardEntry {
@@ -70,23 +74,69 @@ struct Job {
     int attempts = 0;
 };
 
-enum class SubmitOutcome { Created, Existing, NameTaken };
+// A store's database work failed (disk full, the database down or restarted): nothing was
+// decided, the caller answers "try again later".
+class StoreError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class SubmitOutcome {
+    Created,   // a new run, queued
+    Existing,  // the same player's run of the same recording
+    Requeued,  // that run, refused earlier for a fault of the server's, queued again
+    NameTaken, // another key claimed the name
+    Duplicate, // the recording is another player's run
+    OverQuota, // the address sent more bytes today than a day's cap
+};
+
+struct Submitted {
+    SubmitOutcome outcome = SubmitOutcome::Created;
+    std::int64_t id = 0;
+    std::string player;    // Duplicate: the player whose run it is
+    bool verified = false; // Duplicate: that run is verified
+};
+
+struct Finished {
+    bool kept = false; // false: the lease was lost (another worker took the run)
+    // A verified run whose game another shown run already holds is refused instead: that run.
+    std::int64_t duplicateOf = 0;
+    std::string duplicatePlayer;
+};
 
 class Store {
   public:
     virtual ~Store() = default;
-    // A new run for the submission, the existing one for the same recording, or NameTaken when
-    // another key claimed the name. The first run under a name claims it.
-    virtual SubmitOutcome Submit(const Submission& s, std::int64_t now, std::int64_t& id) = 0;
+    // Every method throws StoreError when its database work failed; nothing it reports then
+    // was decided.
+    //
+    // A new run for the submission from address, the existing one for the same recording (or
+    // Duplicate when another player's), NameTaken when another key claimed the name, OverQuota
+    // when the address stored bytesPerDay or more in the last day (0: no cap). The first run
+    // under a name claims it.
+    virtual Submitted Submit(const Submission& s, const std::string& address, std::int64_t now,
+                             std::int64_t bytesPerDay) = 0;
     virtual std::optional<Run> FindRun(std::int64_t id) = 0;
     virtual std::optional<std::string> Recording(std::int64_t id) = 0;
-    // The oldest queued run (or one whose taker's lease ran out), now held for leaseSeconds.
-    virtual std::optional<Job> Take(std::int64_t now, std::int64_t leaseSeconds) = 0;
-    // Records the verdict, and the designed zone sets its games played; false when the lease
-    // was lost (another worker took the run).
-    virtual bool Finish(const Job& job, bool verified, const std::string& reason,
-                        const std::vector<Game>& games, const std::vector<ZoneSet>& zoneSets,
-                        std::int64_t now) = 0;
+    // The oldest queued run (or one whose taker's lease ran out), now held for leaseSeconds by
+    // holder (ThisProcess()).
+    virtual std::optional<Job> Take(std::int64_t now, std::int64_t leaseSeconds,
+                                    const std::string& holder) = 0;
+    // Records the verdict, and the designed zone sets its games played, all or nothing. A
+    // verified run one of whose games a shown verified run already holds (another player's, or
+    // the same player's but for an earlier or later snapshot of the same session) is refused
+    // as a duplicate instead.
+    virtual Finished Finish(const Job& job, bool verified, const std::string& reason,
+                            const std::vector<Game>& games, const std::vector<ZoneSet>& zoneSets,
+                            std::int64_t now) = 0;
+    // The run back in the queue, the attempt not counted: the server failed, not the recording.
+    virtual bool Requeue(const Job& job) = 0;
+    // Runs held by processes of this machine that no longer exist, back in the queue at once,
+    // the attempt not counted; how many.
+    virtual int Reclaim() = 0;
+    // Drops the recordings of runs refused at or before the time (the runs and reasons stay); how
+    // many.
+    virtual std::int64_t DropRefusedRecordings(std::int64_t before) = 0;
     // A designed zone set, while a shown verified run played it.
     virtual std::optional<ZoneSet> FindZoneSet(const std::string& hash) = 0;
     // Best games first of verified, shown runs submitted at or after since.
@@ -103,10 +153,11 @@ class Store {
     virtual bool Supersede(std::int64_t id, std::int64_t by) = 0;
     virtual bool Hide(std::int64_t id) = 0;
     virtual bool Delete(std::int64_t id) = 0;
+    // Whether the database answers (never throws).
     virtual bool Healthy() = 0;
     // A number that changes whenever what the boards show may have changed (a run verified,
     // hidden or deleted), seen alike by every process sharing the store: a board read at one
-    // generation stays good while it holds. Negative when it cannot be read.
+    // generation stays good while it holds.
     virtual std::int64_t Generation() = 0;
 };
 
@@ -118,5 +169,9 @@ std::unique_ptr<Store> OpenPostgres(const std::string& url, std::string& error);
 
 // A fresh random lease token.
 std::string NewLease();
+// This process as a lease holder: the machine (its boot), the process id and its start.
+std::string ThisProcess();
+// Whether the holder was a process of this machine that no longer exists.
+bool HolderGone(const std::string& holder);
 
 } // namespace server

@@ -27,8 +27,10 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
 
 } // namespace
 
-ServerProcess::ServerProcess(const std::vector<std::string>& args, const std::string& dir) {
-    std::vector<std::string> full{BRIKFALL_SERVER};
+ServerProcess::ServerProcess(const std::vector<std::string>& args, const std::string& dir,
+                             const std::vector<std::string>& wrapper) {
+    std::vector<std::string> full = wrapper;
+    full.emplace_back(BRIKFALL_SERVER);
     full.insert(full.end(), args.begin(), args.end());
     const bool serve = args.empty() || args[0] != "worker";
     if (serve) full.insert(full.end(), {"--listen", "127.0.0.1:0"});
@@ -47,7 +49,7 @@ ServerProcess::ServerProcess(const std::vector<std::string>& args, const std::st
         const int log = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(log, 2);
         std::vector<char*> argv = Argv(full);
-        execv(argv[0], argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);

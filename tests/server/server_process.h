@@ -14,8 +14,10 @@
 class ServerProcess {
   public:
     // args follow the program name; a serve command gets --listen 127.0.0.1:0 added and waits
-    // until it listens.
-    ServerProcess(const std::vector<std::string>& args, const std::string& dir);
+    // until it listens. wrapper, when given, is a command that runs the program (its words
+    // come first).
+    ServerProcess(const std::vector<std::string>& args, const std::string& dir,
+                  const std::vector<std::string>& wrapper = {});
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

@@ -82,11 +82,12 @@ TEST_F(Cluster, TwoApiProcessesAndTwoWorkersVerifyEveryRunOnce) {
     EXPECT_NE(board.find("\"games\":" + std::to_string(runs)), std::string::npos) << board;
 }
 
+// A worker that dies holding a run: the next worker to start on the same machine takes it back
+// at once, without counting the dead one's attempt; elsewhere the lease ends first.
 TEST_F(Cluster, ARunWhoseWorkerDiedIsTakenAgain) {
     ServerProcess api({"--db", db, "--workers", "0"}, dir);
     auto client = api.Client();
-    // The first worker holds its runs for two seconds and will not hold them longer.
-    ServerProcess doomed({"worker", "--db", db, "--lease", "2", "--test-hold-ms", "60000"}, dir);
+    ServerProcess doomed({"worker", "--db", db, "--test-hold-ms", "60000"}, dir);
     auto res =
         client->Post("/api/v1/runs", SubmissionBody("Zed", kKey, RecordedSession()), "text/plain");
     ASSERT_TRUE(res);
@@ -100,7 +101,8 @@ TEST_F(Cluster, ARunWhoseWorkerDiedIsTakenAgain) {
     ServerProcess rescuer({"worker", "--db", db}, dir);
     const std::string run = WaitForVerdict(*client, id);
     EXPECT_NE(run.find("\"status\":\"verified\""), std::string::npos) << run;
-    EXPECT_NE(rescuer.Log().find("run=" + std::to_string(id) + " attempt=2"), std::string::npos);
+    EXPECT_NE(rescuer.Log().find("run=" + std::to_string(id) + " attempt=1"), std::string::npos)
+        << rescuer.Log();
     EXPECT_EQ(VerifiedLines(rescuer.Log()).at(id), 1);
 }
 

@@ -184,8 +184,13 @@ TEST_P(ZoneSets, AnOlderStoreIsMigratedOnStart) {
         ASSERT_TRUE(posted);
         ASSERT_NE(WaitForVerdict(*client, 1).find("verified"), std::string::npos);
     }
-    Sql("DROP TABLE zone_sets; DROP TABLE generation; DROP INDEX games_zone_set; UPDATE "
-        "schema_version SET version = 1");
+    // As the first version of the schema left it: the later migrations' columns and tables gone.
+    Sql("DROP INDEX games_fingerprint; ALTER TABLE games DROP COLUMN fingerprint; DROP INDEX "
+        "runs_address; ALTER TABLE runs DROP COLUMN holder; ALTER TABLE runs DROP COLUMN address; "
+        "ALTER TABLE runs DROP COLUMN bytes; ALTER TABLE runs DROP COLUMN duplicate_of; ALTER "
+        "TABLE runs DROP COLUMN duplicate_player; ALTER TABLE runs DROP COLUMN "
+        "recording_dropped; DROP TABLE zone_sets; DROP TABLE generation; DROP INDEX "
+        "games_zone_set; UPDATE schema_version SET version = 1");
     ServerProcess server(Args(), dir);
     auto client = server.Client();
     EXPECT_NE(Get(*client, "/api/v1/runs/1").find("\"status\":\"verified\""), std::string::npos);
