@@ -19,7 +19,7 @@ constexpr std::uint64_t kMaxPlayHours = 4;
 constexpr std::uint64_t kMaxPlaySteps = kMaxPlayHours * 3600 * 1000000 / 640;
 // A replay that fails while its scratch folder's file system has less room than this left is
 // taken for the server's fault (a full disk), not the recording's.
-constexpr std::uint64_t kMinScratchRoom = 16ULL << 20;
+constexpr std::uint64_t kMinScratchRoom = 2ULL << 20;
 
 // A game's fingerprint: SHA-256 (hex) of what the game itself saw and did (its settings, the
 // seed of its pieces, where each piece came to rest and its final figures), so that the same

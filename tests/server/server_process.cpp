@@ -119,6 +119,12 @@ std::string SubmissionBody(const std::string& name, const std::string& key,
     return "brikfall-submission 1\nname " + name + "\nkey " + key + "\n" + recording;
 }
 
+bool Replayed(const std::string& run) {
+    return run.find("\"status\":\"verified\"") != std::string::npos ||
+           (run.find("\"status\":\"refused\"") != std::string::npos &&
+            run.find("\"duplicate_of\":") != std::string::npos);
+}
+
 std::string WaitForVerdict(httplib::Client& client, long long id) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string body;

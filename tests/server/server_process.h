@@ -44,6 +44,9 @@ std::string SubmissionBody(const std::string& name, const std::string& key,
                            const std::string& recording);
 // Waits until the run is no longer queued or running (30 s at most); the run's JSON.
 std::string WaitForVerdict(httplib::Client& client, long long id);
+// True when the run's answer is a verdict its replay reached: verified, or (the same game sent
+// again, as the tests' variants of one recording are) refused as a copy of the run holding it.
+bool Replayed(const std::string& run);
 // The run id of a 202/200 answer ("id":N), -1 when none.
 long long RunId(const std::string& json);
 // A recording of a session with a record (tests/scripts/scores_record.txt), made once.

@@ -242,8 +242,11 @@ TEST_P(Server, EditedRecordingsAreRefusedWithTheirReasonAndShownNowhere) {
     EXPECT_EQ(Count(hall.Get("/api/v1/players/ZED"), "\"run\""), 0);
     // A stall of the player's machine (one second lost mid-game) is not a slowed session, nor is
     // a clock slowed only while no key was pressed: the player did nothing with the time.
+    // The second is the same game as the first, so it passes the replay and is then held to be
+    // a copy of the first: listed once.
     EXPECT_NE(hall.SubmitAndWait(Stalled(rec, 1000)).find("verified"), std::string::npos);
-    EXPECT_NE(hall.SubmitAndWait(Slowed(rec, 2)).find("verified"), std::string::npos);
+    EXPECT_NE(hall.SubmitAndWait(Slowed(rec, 2)).find("already on the boards as run"),
+              std::string::npos);
 }
 
 TEST_P(Server, TheSameRecordingTwiceIsOneRun) {
@@ -381,19 +384,20 @@ TEST_P(Server, ALongerSnapshotOfASessionReplacesTheEarlierOne) {
     const std::string first = hall.SubmitAndWait(s.one);
     ASSERT_NE(first.find("\"status\":\"verified\""), std::string::npos) << first;
     EXPECT_EQ(Count(hall.Get("/api/v1" + kStandardBoard), "\"run\":1,"), 1);
-    // Another player's run of a session that began the same way (ended by a signal there) is
-    // theirs: it stays.
+    // Another player's copy of the session (ended by a signal there instead) holds the same
+    // game: it stays the first player's, and the copy is refused.
     const std::string other = std::regex_replace(
         std::regex_replace(s.one, std::regex("\nq ([0-9]+) 0\n"), "\nq $1 143\n"),
         std::regex("\nend ([0-9]+) 0\n"), "\nend $1 143\n");
-    ASSERT_NE(hall.SubmitAndWait(other, "Other", std::string(32, 'o')).find("verified"),
+    EXPECT_NE(hall.SubmitAndWait(other, "Other", std::string(32, 'o'))
+                  .find("\"duplicate_of\":{\"run\":1,\"player\":\"ZED\"}"),
               std::string::npos);
     const std::string second = hall.SubmitAndWait(s.two);
     ASSERT_NE(second.find("\"status\":\"verified\""), std::string::npos) << second;
     EXPECT_EQ(Count(second, "\"piece_set\""), 2) << second;
     const std::string board = hall.Get("/api/v1" + kStandardBoard);
     EXPECT_EQ(Count(board, "\"run\":1,"), 0) << board;
-    EXPECT_EQ(Count(board, "\"run\":2,"), 1) << board;
+    EXPECT_EQ(Count(board, "\"run\":2,"), 0) << board;
     EXPECT_EQ(Count(board, "\"run\":3,"), 2) << board;
     hall.Get("/api/v1/runs/1", 404);
     hall.Get("/runs/1", 404);
@@ -402,7 +406,7 @@ TEST_P(Server, ALongerSnapshotOfASessionReplacesTheEarlierOne) {
     auto again = hall.Post(SubmissionBody("Zed", kKey, s.one));
     ASSERT_TRUE(again);
     const std::string after = hall.Get("/api/v1" + kStandardBoard);
-    EXPECT_EQ(Count(after, "\"run\""), 3) << after;
+    EXPECT_EQ(Count(after, "\"run\""), 2) << after;
 }
 
 // Several workers may verify a session's snapshots out of order: the shorter one, verified last,

@@ -129,7 +129,7 @@ TEST_P(Faults, EveryRunAnsweredBeforeAKillIsThereAfterTheRestart) {
     auto client = again.Client();
     for (const long long id : ids) {
         const std::string run = WaitForVerdict(*client, id);
-        EXPECT_NE(run.find("\"status\":\"verified\""), std::string::npos) << id << ": " << run;
+        EXPECT_TRUE(Replayed(run)) << id << ": " << run;
     }
     // No run beyond those answered was made, and none twice.
     auto next = client->Post(
@@ -380,9 +380,7 @@ TEST(DatabaseOutage, PostgresStoppedAndRestartedIsNeverTakenForAnAnswer) {
     const std::string after = client->Get(board.c_str())->body;
     EXPECT_NE(after.find("\"run\":1,"), std::string::npos) << after;
     EXPECT_EQ(client->Get("/healthz")->status, 200);
-    for (const long long id : ids)
-        EXPECT_NE(WaitForVerdict(*client, id).find("\"status\":\"verified\""), std::string::npos)
-            << id;
+    for (const long long id : ids) EXPECT_TRUE(Replayed(WaitForVerdict(*client, id))) << id;
 }
 
 } // namespace

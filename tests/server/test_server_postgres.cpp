@@ -36,10 +36,11 @@ std::string Variant(const std::string& recording, int n) {
     return recording.substr(0, space + 1) + std::to_string(ms) + recording.substr(end);
 }
 
-// "run=ID result=verified kept=yes" lines of the logs, per run.
+// "run=ID result=verified|refused kept=yes" lines (a verdict stored: the variants after the first
+// are refused as copies of its game) of the logs, per run.
 std::map<long long, int> VerifiedLines(const std::string& logs) {
     std::map<long long, int> count;
-    static const std::regex line("run=([0-9]+) result=verified kept=yes");
+    static const std::regex line("run=([0-9]+) result=[a-z]+ kept=yes");
     for (std::sregex_iterator it(logs.begin(), logs.end(), line), end; it != end; ++it)
         ++count[std::atoll((*it)[1].str().c_str())];
     return count;
@@ -70,7 +71,7 @@ TEST_F(Cluster, TwoApiProcessesAndTwoWorkersVerifyEveryRunOnce) {
     for (int i = 0; i < runs; ++i) {
         ASSERT_GT(ids[static_cast<std::size_t>(i)], 0) << "submission " << i;
         const std::string run = WaitForVerdict(*client, ids[static_cast<std::size_t>(i)]);
-        ASSERT_NE(run.find("\"status\":\"verified\""), std::string::npos) << run;
+        ASSERT_TRUE(Replayed(run)) << run;
     }
     const std::map<long long, int> verified = VerifiedLines(w1.Log() + w2.Log());
     EXPECT_EQ(verified.size(), static_cast<std::size_t>(runs));
@@ -79,7 +80,8 @@ TEST_F(Cluster, TwoApiProcessesAndTwoWorkersVerifyEveryRunOnce) {
     EXPECT_FALSE(VerifiedLines(w1.Log()).empty());
     EXPECT_FALSE(VerifiedLines(w2.Log()).empty());
     const std::string board = b.Client()->Get("/api/v1/boards")->body;
-    EXPECT_NE(board.find("\"games\":" + std::to_string(runs)), std::string::npos) << board;
+    // Every variant is one game: it is listed once, whichever worker verified it first.
+    EXPECT_NE(board.find("\"games\":1,"), std::string::npos) << board;
 }
 
 // A worker that dies holding a run: the next worker to start on the same machine takes it back

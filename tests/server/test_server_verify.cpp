@@ -375,7 +375,7 @@ TEST(VerifierFaults, AFullTemporaryFolderIsTheServersFaultAndTheRunVerifiesOnceT
         const char* reason; // empty: verified
     } cases[] = {
         {"a full file system", "256k", true, "could not"},
-        {"room for the recording, not for the replay", "4m", false,
+        {"room for the recording, not for the replay", "1m", false,
          "no room left in the server's scratch folder"},
         {"room again", "64m", false, ""},
     };
