@@ -1,5 +1,6 @@
 // The parent's side of a verification: a scratch folder, a child under limits, its report.
 #include "server/server_verify.h"
+#include "server/server_format.h"
 #include "server/server_sha256.h"
 
 #include <fcntl.h>
@@ -214,7 +215,7 @@ bool ParseReport(const std::string& text, Verdict& verdict) {
             g.level = static_cast<int>(n[4]);
             g.zoneReached = static_cast<int>(n[5]);
             g.playMs = n[6];
-            g.name = Unhex(w[8]);
+            g.name = Cp437ToUtf8(Unhex(w[8])); // the game writes code page 437
             if (g.pieceSet < 1) return false;
             verdict.games.push_back(std::move(g));
         } else if (kind == "zoneset") {
