@@ -36,6 +36,19 @@ std::string Recording(long long epoch, const std::string& typeName = "type zed")
     return ReadFile(dir + "/session.rec");
 }
 
+// On each store: an SQLite file, and a fresh database of the PostgreSQL cluster when one is given.
+class Names : public testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == "postgresql" && PostgresUrl().empty())
+            GTEST_SKIP() << "no PostgreSQL given: set BRIKFALL_TEST_POSTGRES to a database URL";
+    }
+    std::vector<std::string> Args(std::vector<std::string> args) const {
+        if (GetParam() == "postgresql") args.insert(args.end(), {"--db", FreshPostgresDatabase()});
+        return args;
+    }
+};
+
 nlohmann::json Parse(const std::string& text) {
     nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
     EXPECT_FALSE(j.is_discarded()) << text;
@@ -65,11 +78,11 @@ std::string LinkTo(const std::string& html, const std::string& text) {
 
 // Names that break a path (a slash, a percent sign that decodes again, dot steps, a space, a
 // query's and a fragment's marks) and a name such a break would show instead (AA for A%41).
-TEST(HallNames, EveryAcceptedNameReachesItsOwnPlayersPage) {
+TEST_P(Names, EveryAcceptedNameReachesItsOwnPlayersPage) {
     const std::vector<std::string> names = {"A/B", "A%41", "..", "a b", "?", "#",
                                             "AA",  ".",    "&",  "+",   "%", "<b>"};
     const std::string dir = MakeTempDir();
-    ServerProcess server({"--workers", "2"}, dir);
+    ServerProcess server(Args({"--workers", "2"}), dir);
     auto client = server.Client();
     std::map<std::string, long long> runOf;
     long long epoch = 1700000000;
@@ -120,9 +133,9 @@ TEST(HallNames, EveryAcceptedNameReachesItsOwnPlayersPage) {
 
 // A record's name the game holds in code page 437 (é is byte 0x82) is é in the JSON and in the
 // pages, which are UTF-8.
-TEST(HallNames, ARecordNameInCodePage437ShowsAsUtf8) {
+TEST_P(Names, ARecordNameInCodePage437ShowsAsUtf8) {
     const std::string dir = MakeTempDir();
-    ServerProcess server({}, dir);
+    ServerProcess server(Args({}), dir);
     auto client = server.Client();
     const std::string recording = Recording(1700000000, "type z\nkey 0x0082\ntype d");
     auto res = client->Post("/api/v1/runs", SubmissionBody("Zed", kKey, recording), "text/plain");
@@ -155,6 +168,11 @@ TEST(HallNames, GameTextIsShownAsUtf8) {
     };
     for (const auto& [stored, shown] : cases) EXPECT_EQ(server::ShownText(stored), shown) << shown;
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, Names, testing::Values("sqlite", "postgresql"),
+                         [](const testing::TestParamInfo<std::string>& store) {
+                             return store.param;
+                         });
 
 // Raw bytes to the server and its answer (the connection closed by either side, 5 s at most).
 std::string RawRequest(int port, const std::string& bytes) {
