@@ -272,9 +272,9 @@ Verdict VerifyInChild(const std::string& self, const std::string& dataDir,
         // process have one), the limits, the scratch folder, then the verifier.
         const bool isolated = unshare(CLONE_NEWUSER | CLONE_NEWNET) == 0;
         Limit(RLIMIT_CPU, static_cast<std::uint64_t>(limits.cpuSeconds));
-#ifndef __SANITIZE_ADDRESS__
-        // AddressSanitizer reserves terabytes of address space for its shadow: the sanitizer
-        // build's verifier runs without this one limit.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // AddressSanitizer and ThreadSanitizer reserve terabytes of address space for their
+        // shadow: the sanitizer builds' verifier runs without this one limit.
         Limit(RLIMIT_AS, limits.memoryBytes);
 #endif
         Limit(RLIMIT_NOFILE, static_cast<std::uint64_t>(limits.openFiles));

@@ -90,9 +90,9 @@ void Press(SDL_Scancode key) {
     Push(SDL_KEYUP, key);
 }
 
+// Starts once SDL is up (main starts it before this thread), so that no event is pushed before
+// its queue exists.
 void Inject(const std::vector<Step>& session, const std::string& answer) {
-    while (SDL_WasInit(SDL_INIT_VIDEO) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     for (const Step& s : session) {
         std::this_thread::sleep_for(std::chrono::milliseconds(s.waitMs));
         if (s.key == SDL_SCANCODE_UNKNOWN) {
@@ -135,7 +135,8 @@ void Inject(const std::vector<Step>& session, const std::string& answer) {
         if (ok) return;
     }
     if (ok && answer != "no") {
-        ok = WaitFor("Any key: close");
+        // The verdict's end: any key closes it, or after a refusal Space picks "Close".
+        ok = WaitFor(": close");
         if (ok) Press(SDL_SCANCODE_SPACE);
     }
     if (!ok) {
@@ -169,6 +170,11 @@ int main(int argc, char* argv[]) {
     }
     // As the window program's main does around the game.
     sdlhost::KeepWindowAtEnd(submit::HallWanted());
+    // SDL up before the injecting thread starts: the program's own start of it only counts up.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "%s\n", SDL_GetError());
+        return 2;
+    }
     std::thread injector(Inject, how == "game" ? kGame : how == "menu" ? kMenu : kClosed, answer);
     std::string name = "brikfall";
     char* gameArgv[] = {name.data(), nullptr};
@@ -176,5 +182,6 @@ int main(int argc, char* argv[]) {
     submit::AfterSession(argv[1], replay::RecordingWhole());
     if (sdlhost::WindowOpen()) sdlhost::CloseWindow();
     injector.join();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return sdlhost::ExitStatusAfterGame(status);
 }
