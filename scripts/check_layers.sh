@@ -10,9 +10,10 @@
 #                                                   replays as the runner does) and its own
 #                                                   folder; only its main includes shell/main.h
 # System headers: SDL only under src/frontend/sdl (and the window's tests and benchmarks in
-# tests/window and bench/window); <emscripten.h> only under src/frontend/web; the HTTP library
-# (<httplib.h>) and the databases' (<sqlite3.h>, <libpq-fe.h>) only under src/server, the port's
-# submission client (src/frontend/sdl/sdl_submit.cpp) and the server's tests, benchmark and fuzzer.
+# tests/window and bench/window); <emscripten.h> only under src/frontend/web; the HTTP and JSON
+# libraries (<httplib.h>, <nlohmann/...>) and the databases' (<sqlite3.h>, <libpq-fe.h>) only
+# under src/server, the port's submission client (src/frontend/sdl/sdl_submit.cpp) and the
+# server's tests, benchmark and fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -81,8 +82,8 @@ forbid_system "SDL headers outside the window front-end:" 'SDL' < <(
 forbid_system "<emscripten.h> outside the browser front-end:" 'emscripten' < <(
     find src tests tools bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) \
         -not -path 'src/frontend/web/*' -print0)
-forbid_system "HTTP and database headers outside the server (and the window's submission client):" \
-    'httplib\.h|sqlite3\.h|libpq-fe\.h' < <(
+forbid_system "HTTP, JSON and database headers outside the server (and the window's submission client):" \
+    'httplib\.h|nlohmann/|sqlite3\.h|libpq-fe\.h' < <(
     find src tests tools bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) \
         -not -path 'src/server/*' -not -path 'tests/server/*' -not -path 'bench/server/*' \
         -not -path 'fuzz/fuzz_submission.cpp' -not -path 'src/frontend/sdl/sdl_submit.cpp' -print0)

@@ -9,9 +9,9 @@ packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googlete
     # CI builds the same sources several times (the normal build, the source tarball's): ccache
     # compiles them once.
     ccache
-    # The hall of fame's server: HTTP (also the game's submission client), SQLite, PostgreSQL's
-    # client library, and PostgreSQL itself for the tests' private cluster.
-    libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql
+    # The hall of fame's server: HTTP and JSON (also the game's submission client), SQLite,
+    # PostgreSQL's client library, and PostgreSQL itself for the tests' private cluster.
+    libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql
     # The install test and the release: the package tools, lintian, and the checkers of the
     # desktop files and manual page.
     dpkg-dev file desktop-file-utils appstream man-db lintian git xz-utils)

@@ -6,8 +6,10 @@
 'use strict';
 
 Module.brikHall = (function () {
-  const kMaxName = 19;
   const kPollMs = 1000, kPollLimitMs = 180000;
+  // The submission's rules as the hall states them (GET /api/v1/hall): its first line, the name's
+  // length and characters, the recording's size.
+  let rules = null;
   let known = false;     // the page is served by a hall
   let ended = 0;         // games ended in the session
   let handled = 0;       // games the player already answered the offer for
@@ -34,10 +36,10 @@ Module.brikHall = (function () {
     return key;
   }
 
-  // The game's rules for a name in its table: 1 to 19 printable characters, upper case.
+  // A name by the hall's rules, upper-cased as the game's table does.
   function normalName(text) {
-    const name = String(text || '').trim().toUpperCase();
-    if (name.length === 0 || name.length > kMaxName || !/^[\x20-\x7e]+$/.test(name)) return null;
+    const name = String(text || '').trim().replace(/[a-z]/g, (c) => c.toUpperCase());
+    if (name.length === 0 || name.length > rules.maxName || !rules.name.test(name)) return null;
     return name;
   }
 
@@ -49,7 +51,7 @@ Module.brikHall = (function () {
   box.style.cssText = 'display:none;position:absolute;left:0;right:0;bottom:40px;padding:8px 10px;' +
     'background:#123;color:#dff;font-size:15px;z-index:5;border-top:1px solid #457;';
   box.innerHTML = '<div id="hallAsk"><span>Submit this game to the hall of fame?</span> ' +
-    '<label>Name <input id="hallName" maxlength="19" size="14" autocomplete="nickname" spellcheck="false"></label> ' +
+    '<label>Name <input id="hallName" size="14" autocomplete="nickname" spellcheck="false"></label> ' +
     '<button id="hallYes">Submit</button> <button id="hallNo">Not now</button></div>' +
     '<div id="hallStatus" role="status"></div>';
   document.body.appendChild(box);
@@ -82,7 +84,7 @@ Module.brikHall = (function () {
   box.querySelector('#hallYes').addEventListener('click', () => {
     const name = normalName(nameField.value);
     if (!name) {
-      say('A name is 1 to 19 letters, digits or signs.');
+      say('A name is 1 to ' + rules.maxName + ' letters, digits or signs.');
       return;
     }
     store('brikfall.hallName', name);
@@ -95,8 +97,32 @@ Module.brikHall = (function () {
   });
   let pendingName = '';
 
+  // A run the hall refused, kept to be sent again: a refusal of the hall's own making (a fault of
+  // its storage, an older rule) is then tried once more; any other gets the same verdict.
+  let refusedBytes = null, refusedName = '';
+  const againButton = document.createElement('button');
+  againButton.id = 'hallAgain';
+  againButton.textContent = 'Send it again';
+  againButton.addEventListener('click', () => {
+    if (!refusedBytes || sending) return;
+    const bytes = refusedBytes;
+    pendingName = refusedName;
+    sending = true;
+    showOffer();
+    say('Sending…');
+    send(bytes).catch((e) => say('Not sent: ' + escape(e.message) + '.')).finally(() => { sending = false; showOffer(); });
+  });
+  function offerAgain(bytes) {
+    refusedBytes = bytes;
+    refusedName = pendingName;
+    statusLine.appendChild(document.createTextNode(' '));
+    statusLine.appendChild(againButton);
+  }
+
   async function send(bytes) {
-    const head = new TextEncoder().encode('brikfall-submission 1\nname ' + pendingName + '\nkey ' + installKey() + '\n');
+    if (bytes.length > rules.maxRecording)
+      throw new Error('the session is larger than the ' + Math.floor(rules.maxRecording / 1024) + ' KB the hall takes');
+    const head = new TextEncoder().encode(rules.firstLine + '\nname ' + pendingName + '\nkey ' + installKey() + '\n');
     const body = new Uint8Array(head.length + bytes.length);
     body.set(head, 0);
     body.set(bytes, head.length);
@@ -104,13 +130,21 @@ Module.brikHall = (function () {
     let answer = {};
     try { answer = await res.json(); } catch (e) { /* not JSON */ }
     if (res.status === 429) throw new Error('the hall takes no more games from here for a minute; try again later');
+    if (res.status === 503) throw new Error('the hall is unavailable, try again later');
+    // Games already on the boards under another player's name: not this session's to send.
+    if (res.status === 409) {
+      const held = Number(answer.run);
+      if (Number.isInteger(held) && held > 0 && typeof answer.player === 'string')
+        throw new Error('its games are already on the boards as run ' + held + ' by ' + answer.player);
+      throw new Error(answer.error || 'its games are already on the boards');
+    }
     if (res.status !== 202 && res.status !== 200) throw new Error(answer.error || 'the hall answered ' + res.status);
     const id = Number(answer.id);
     if (!Number.isInteger(id) || id <= 0) throw new Error('the hall gave no run number');
     lastRun = { id, status: 'queued', places: [] };
     const page = '/runs/' + id;
-    say('Sent as run ' + id + ': <a href="' + page + '" target="_blank" rel="noopener">' + escape(window.location.origin + page) +
-      '</a>. The hall is replaying it…');
+    say((answer.new === false ? 'Already sent as run ' : 'Sent as run ') + id + ': <a href="' + page + '" target="_blank" rel="noopener">' +
+      escape(window.location.origin + page) + '</a>. The hall is replaying it…');
     const start = Date.now();
     while (Date.now() - start < kPollLimitMs) {
       await new Promise((r) => setTimeout(r, kPollMs));
@@ -118,7 +152,12 @@ Module.brikHall = (function () {
       try { run = await (await fetch('/api/v1/runs/' + id, { cache: 'no-store' })).json(); } catch (e) { continue; }
       if (run.status === 'refused') {
         lastRun.status = 'refused';
-        say('Run <a href="' + page + '" target="_blank" rel="noopener">' + id + '</a> was refused: ' + escape(run.reason || 'no reason given') + '.');
+        let held = '';
+        const dup = run.duplicate_of;
+        if (dup && Number.isInteger(dup.run) && dup.run > 0)
+          held = ' Its games are on the boards as <a href="/runs/' + dup.run + '" target="_blank" rel="noopener">run ' + dup.run + '</a>.';
+        say('Run <a href="' + page + '" target="_blank" rel="noopener">' + id + '</a> was refused: ' + escape(run.reason || 'no reason given') + '.' + held);
+        offerAgain(bytes);
         return;
       }
       if (run.status !== 'verified') continue;
@@ -148,6 +187,15 @@ Module.brikHall = (function () {
   if (!watching && /^https?:$/.test(window.location.protocol)) {
     fetch('/api/v1/hall', { cache: 'no-store', credentials: 'same-origin' }).then((r) => r.ok ? r.json() : null).then((about) => {
       if (!about || typeof about.name !== 'string' || !/hall of fame/.test(about.name)) return;
+      const sub = about.submission || {};
+      let namePattern = null;
+      try { namePattern = new RegExp(sub.name_pattern); } catch (e) { /* none */ }
+      // A hall that states no rules (an older one) is offered nothing.
+      if (typeof sub.first_line !== 'string' || !namePattern || !Number.isInteger(sub.max_name_length) ||
+          !Number.isInteger(sub.max_recording_bytes))
+        return;
+      rules = { firstLine: sub.first_line, name: namePattern, maxName: sub.max_name_length, maxRecording: sub.max_recording_bytes };
+      nameField.maxLength = rules.maxName;
       known = true;
       const help = document.querySelector('#help ul');
       if (help) {
@@ -164,7 +212,7 @@ Module.brikHall = (function () {
   return {
     known: () => known,
     lastRun: () => lastRun,
-    stateNow: () => ({ known, ended, handled, quiet, sending, recordName }),
+    stateNow: () => ({ known, ended, handled, quiet, sending, recordName, again: !!refusedBytes }),
     state(endedGames, name, atRest) {
       ended = endedGames;
       recordName = name;

@@ -1,4 +1,5 @@
 #include "server/server_format.h"
+#include "pc/machine.h"
 
 #include <cstdio>
 #include <ctime>
@@ -16,8 +17,11 @@ std::int64_t Now() {
 }
 
 void Log(const std::string& line) {
+    std::string clean = line;
+    for (char& c : clean)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     std::lock_guard lock(gLogMutex);
-    std::fprintf(stderr, "ts=%s %s\n", Iso(Now()).c_str(), line.c_str());
+    std::fprintf(stderr, "ts=%s %s\n", Iso(Now()).c_str(), clean.c_str());
     std::fflush(stderr);
 }
 
@@ -53,12 +57,53 @@ std::string Json(const std::string& text) {
     return out + "\"";
 }
 
+std::string Cp437ToUtf8(const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) out += machine::Cp437ToUtf8(c);
+    return out;
+}
+
+bool IsUtf8(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t more = 0;
+        char32_t code = 0, least = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1, code = c & 0x1Fu, least = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2, code = c & 0x0Fu, least = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3, code = c & 0x07u, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (text.size() - i <= more) return false;
+        for (std::size_t k = 1; k <= more; ++k) {
+            const auto d = static_cast<unsigned char>(text[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            code = (code << 6) | (d & 0x3Fu);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+std::string ShownText(const std::string& text) {
+    return IsUtf8(text) ? text : Cp437ToUtf8(text);
+}
+
 std::string UrlPart(const std::string& text) {
     std::string out;
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (unsigned char c : text) {
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '_' || c == '.')
+            c == '-' || c == '_')
             out += static_cast<char>(c);
         else {
             out += '%';

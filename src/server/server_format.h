@@ -7,16 +7,27 @@
 
 namespace server {
 
-// One structured log line (key=value pairs) on standard error.
+// One structured log line (key=value pairs) on standard error. Every field that holds outside
+// text is quoted with Json(); a control byte that still reaches the line is written as '?', so
+// one call is one line.
 void Log(const std::string& line);
 // Seconds since 1970.
 std::int64_t Now();
 
 // The HTML-escaped text.
 std::string Html(const std::string& text);
-// The JSON string literal of the text.
+// The JSON string literal of the text, in printable ASCII (every other byte as \u00XX): the
+// quoting of the log's fields.
 std::string Json(const std::string& text);
-// The text escaped for a part of a path.
+// The game's text (code page 437, as its font draws it) in UTF-8.
+std::string Cp437ToUtf8(const std::string& text);
+// Whether the text is well-formed UTF-8.
+bool IsUtf8(const std::string& text);
+// Text the game wrote, as pages and JSON show it: kept when it is UTF-8 already (names arrive
+// converted), converted from code page 437 when not (names stored before that).
+std::string ShownText(const std::string& text);
+// The text percent-encoded for a part of a path or a query's value: everything but letters,
+// digits, - and _ (a dot too, so that no name becomes a "." or ".." step of a path).
 std::string UrlPart(const std::string& text);
 
 // A time as ISO 8601 in UTC; a length of play as M:SS.

@@ -1,12 +1,14 @@
 // The routes. Every page is plain HTML made here (escaped, readable without scripts); every page
 // has its JSON twin under /api/v1/.
 #include "server/server_http.h"
+#include "port/port_hall_protocol.h"
 #include "port/port_version.h"
 #include "server/server_format.h"
 #include "server/server_play.h"
 #include "server/server_rate_limit.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <cctype>
 #include <chrono>
@@ -18,6 +20,25 @@
 
 namespace server {
 namespace {
+
+// Fields in the order written, as a reader of the answer expects them.
+using JsonValue = nlohmann::ordered_json;
+
+// The text of a JSON answer. Text the store holds is UTF-8 (ShownText), and anything else is
+// written as U+FFFD rather than break the answer.
+std::string Dump(const JsonValue& j) {
+    return j.dump(-1, ' ', false, JsonValue::error_handler_t::replace);
+}
+
+void SetJson(httplib::Response& res, const JsonValue& j) {
+    res.set_content(Dump(j), "application/json");
+}
+
+// A player's page (or its JSON twin): the name as a query's value, percent-encoded once, which
+// every accepted name survives (a path's "..", "/" or "%41" would not).
+std::string PlayerLink(const std::string& name, bool api = false) {
+    return std::string(api ? "/api/v1" : "") + "/players?name=" + UrlPart(name);
+}
 
 // "brikfall X.Y.Z", the first line of --version.
 std::string VersionLine() {
@@ -56,13 +77,14 @@ class Site {
         return name;
     }
 
-    std::string ZoneSetJson(const ZoneSet& z) const {
-        return "{\"zone_set\":" + Json(z.hash) +
-               ",\"zone_set_name\":" + Json(ZoneSetLabel(z.hash)) +
-               ",\"file_name\":" + Json(ZoneFileName(z)) + ",\"zones\":" + std::to_string(z.zones) +
-               ",\"bytes\":" + std::to_string(z.bytes.size()) +
-               ",\"first_run\":" + std::to_string(z.firstRun) +
-               ",\"download\":" + Json("/zonesets/" + z.hash) + "}";
+    JsonValue ZoneSetJson(const ZoneSet& z) const {
+        return {{"zone_set", z.hash},
+                {"zone_set_name", ZoneSetLabel(z.hash)},
+                {"file_name", ZoneFileName(z)},
+                {"zones", z.zones},
+                {"bytes", z.bytes.size()},
+                {"first_run", z.firstRun},
+                {"download", "/zonesets/" + z.hash}};
     }
 
     std::string Page(const std::string& title, const std::string& body) const {
@@ -100,10 +122,11 @@ class Site {
         h += "<th scope=\"col\">Run</th></tr></thead><tbody>";
         int place = 0;
         for (const BoardEntry& e : entries) {
-            h += "<tr><td class=\"n\">" + std::to_string(++place) + "</td><td><a href=\"/players/" +
-                 Html(UrlPart(e.player)) + "\">" + Html(e.player) + "</a></td><td>" +
-                 Html(e.game.name) + "</td><td class=\"n\">" + std::to_string(e.game.score) +
-                 "</td><td class=\"n\">" + std::to_string(e.game.rows) + "</td><td class=\"n\">" +
+            h += "<tr><td class=\"n\">" + std::to_string(++place) + "</td><td><a href=\"" +
+                 Html(PlayerLink(e.player)) + "\">" + Html(e.player) + "</a></td><td>" +
+                 Html(ShownText(e.game.name)) + "</td><td class=\"n\">" +
+                 std::to_string(e.game.score) + "</td><td class=\"n\">" +
+                 std::to_string(e.game.rows) + "</td><td class=\"n\">" +
                  std::to_string(e.game.level) + "</td><td class=\"n\">" +
                  std::to_string(e.game.zoneReached) + "</td><td class=\"n\">" +
                  Minutes(e.game.playMs) + "</td>";
@@ -118,54 +141,54 @@ class Site {
         return h + "</tbody></table>";
     }
 
-    std::string GameJson(const Game& g) const {
-        return "{\"piece_set\":" + Json(PieceSetName(g.pieceSet)) +
-               ",\"start_zone\":" + std::to_string(g.firstZone) +
-               ",\"zone_set\":" + Json(g.zoneHash) +
-               ",\"zone_set_name\":" + Json(ZoneSetLabel(g.zoneHash)) +
-               ",\"score\":" + std::to_string(g.score) + ",\"rows\":" + std::to_string(g.rows) +
-               ",\"level\":" + std::to_string(g.level) +
-               ",\"zone_reached\":" + std::to_string(g.zoneReached) +
-               ",\"play_ms\":" + std::to_string(g.playMs) + ",\"name\":" + Json(g.name) + "}";
+    JsonValue GameJson(const Game& g) const {
+        return {{"piece_set", PieceSetName(g.pieceSet)},
+                {"start_zone", g.firstZone},
+                {"zone_set", g.zoneHash},
+                {"zone_set_name", ZoneSetLabel(g.zoneHash)},
+                {"score", g.score},
+                {"rows", g.rows},
+                {"level", g.level},
+                {"zone_reached", g.zoneReached},
+                {"play_ms", g.playMs},
+                {"name", ShownText(g.name)}};
     }
 
-    std::string EntriesJson(const std::vector<BoardEntry>& entries) const {
-        std::string j = "[";
+    JsonValue EntriesJson(const std::vector<BoardEntry>& entries) const {
+        JsonValue j = JsonValue::array();
         int place = 0;
-        for (const BoardEntry& e : entries) {
-            if (place > 0) j += ",";
-            j += "{\"place\":" + std::to_string(++place) + ",\"run\":" + std::to_string(e.runId) +
-                 ",\"game\":" + std::to_string(e.gameNo) + ",\"player\":" + Json(e.player) +
-                 ",\"submitted\":" + Json(Iso(e.submitted)) +
-                 ",\"recording\":" + Json("/runs/" + std::to_string(e.runId) + "/recording") +
-                 ",\"result\":" + GameJson(e.game) + "}";
-        }
-        return j + "]";
+        for (const BoardEntry& e : entries)
+            j.push_back({{"place", ++place},
+                         {"run", e.runId},
+                         {"game", e.gameNo},
+                         {"player", ShownText(e.player)},
+                         {"player_page", PlayerLink(e.player)},
+                         {"submitted", Iso(e.submitted)},
+                         {"recording", "/runs/" + std::to_string(e.runId) + "/recording"},
+                         {"result", GameJson(e.game)}});
+        return j;
     }
 
     std::string RunUrl(std::int64_t id) const { return "/api/v1/runs/" + std::to_string(id); }
 
-    std::string RunJson(const Run& run) const {
-        std::string j = "{\"id\":" + std::to_string(run.id) + ",\"status\":" + Json(run.status) +
-                        ",\"player\":" + Json(run.name) +
-                        ",\"submitted\":" + Json(Iso(run.submitted)) +
-                        ",\"page\":" + Json("/runs/" + std::to_string(run.id)) +
-                        ",\"recording\":" + Json("/runs/" + std::to_string(run.id) + "/recording");
-        if (run.status == "refused") j += ",\"reason\":" + Json(run.reason);
+    JsonValue RunJson(const Run& run) const {
+        JsonValue j = {{"id", run.id},
+                       {"status", run.status},
+                       {"player", ShownText(run.name)},
+                       {"player_page", PlayerLink(run.name)},
+                       {"submitted", Iso(run.submitted)},
+                       {"page", "/runs/" + std::to_string(run.id)},
+                       {"recording", "/runs/" + std::to_string(run.id) + "/recording"}};
+        if (run.status == "refused") j["reason"] = ShownText(run.reason);
         if (run.duplicateOf != 0)
-            j += ",\"duplicate_of\":{\"run\":" + std::to_string(run.duplicateOf) +
-                 ",\"player\":" + Json(run.duplicatePlayer) + "}";
-        if (run.recordingDropped) j += ",\"recording_dropped\":true";
+            j["duplicate_of"] = {{"run", run.duplicateOf},
+                                 {"player", ShownText(run.duplicatePlayer)}};
+        if (run.recordingDropped) j["recording_dropped"] = true;
         if (run.status == "verified") {
-            j += ",\"games\":[";
-            for (std::size_t i = 0; i < run.games.size(); ++i) {
-                Game g = run.games[i];
-                if (i > 0) j += ",";
-                j += GameJson(g);
-            }
-            j += "]";
+            j["games"] = JsonValue::array();
+            for (const Game& g : run.games) j["games"].push_back(GameJson(g));
         }
-        return j + "}";
+        return j;
     }
 
     void Routes(httplib::Server& svr) {
@@ -178,10 +201,7 @@ class Site {
         // How the browser version learns it is served by a hall (and may offer to submit).
         svr.Get("/api/v1/hall", [this](const httplib::Request&, httplib::Response& res) {
             res.set_header("Cache-Control", "no-store");
-            res.set_content(
-                "{\"name\":\"brikfall hall of fame\",\"version\":" + Json(VersionLine()) +
-                    ",\"watch\":" + (playDir_.empty() ? "false" : "true") + "}",
-                "application/json");
+            SetJson(res, HallJson());
         });
         ServePlay(svr, playDir_);
 
@@ -192,17 +212,17 @@ class Site {
                 [this](const httplib::Request& req, httplib::Response& res) {
                     const auto run = store_.FindRun(std::stoll(req.matches[1]));
                     if (!run || run->hidden) return NotFound(res, true);
-                    res.set_content(RunJson(*run), "application/json");
+                    SetJson(res, RunJson(*run));
                 });
 
         svr.Get(R"(/runs/(\d{1,15}))", [this](const httplib::Request& req, httplib::Response& res) {
             const auto run = store_.FindRun(std::stoll(req.matches[1]));
             if (!run || run->hidden) return NotFound(res, false);
             const std::string id = std::to_string(run->id);
-            std::string b = "<p>Submitted by <a href=\"/players/" + Html(UrlPart(run->name)) +
-                            "\">" + Html(run->name) + "</a> at " + Iso(run->submitted) +
+            std::string b = "<p>Submitted by <a href=\"" + Html(PlayerLink(run->name)) + "\">" +
+                            Html(ShownText(run->name)) + "</a> at " + Iso(run->submitted) +
                             ". Status: <strong>" + Html(run->status) + "</strong>";
-            if (run->status == "refused") b += ": " + Html(run->reason);
+            if (run->status == "refused") b += ": " + Html(ShownText(run->reason));
             b += ".</p><p>";
             if (run->recordingDropped)
                 b += kRecordingDropped;
@@ -242,7 +262,7 @@ class Site {
                     const bool api = req.matches[1].length() > 0;
                     const auto set = store_.FindZoneSet(req.matches[2]);
                     if (!set) return NotFound(res, api);
-                    if (api) return res.set_content(ZoneSetJson(*set), "application/json");
+                    if (api) return SetJson(res, ZoneSetJson(*set));
                     res.set_header("Content-Disposition",
                                    "attachment; filename=\"" + ZoneFileName(*set) + "\"");
                     res.set_content(set->bytes, "application/octet-stream");
@@ -267,22 +287,25 @@ class Site {
                            [&] { BoardPage(api, set, hash, period, since, res); });
                 });
 
-        svr.Get(R"(/(api/v1/)?players/([^/]{1,80}))", [this](const httplib::Request& req,
-                                                             httplib::Response& res) {
-            const bool api = req.matches[1].length() > 0;
-            std::string name;
-            if (!NormaliseName(httplib::detail::decode_url(req.matches[2], false), name))
-                return NotFound(res, api);
-            const auto entries = store_.PlayerGames(name, 100);
-            if (api) {
-                res.set_content("{\"player\":" + Json(name) + ",\"games\":" + EntriesJson(entries) +
-                                    "}",
-                                "application/json");
-                return;
-            }
-            res.set_content(Page(name, EntriesTable(entries, true, "Best games of " + name)),
-                            "text/html; charset=utf-8");
-        });
+        // A player's page: /players?name=NAME, and /players/NAME as earlier links wrote it. The
+        // name is decoded once, from the request as it came (the path the library hands over is
+        // decoded already, and a "/" or ".." in a name is no step of the path).
+        svr.Get(R"(/(api/v1/)?players(/.*)?)",
+                [this](const httplib::Request& req, httplib::Response& res) {
+                    const bool api = req.matches[1].length() > 0;
+                    std::string raw;
+                    if (req.matches[2].length() > 0) {
+                        const std::string prefix = api ? "/api/v1/players/" : "/players/";
+                        raw = req.target.substr(0, req.target.find('?'));
+                        if (raw.compare(0, prefix.size(), prefix) != 0) return NotFound(res, api);
+                        raw = httplib::detail::decode_url(raw.substr(prefix.size()), false);
+                    } else if (req.has_param("name")) {
+                        raw = req.get_param_value("name");
+                    }
+                    std::string name;
+                    if (!NormaliseName(raw, name)) return NotFound(res, api);
+                    PlayerPage(api, name, res);
+                });
 
         svr.Get("/", [this](const httplib::Request&, httplib::Response& res) {
             std::string b = "<h2>Boards</h2>";
@@ -300,26 +323,46 @@ class Site {
             b += "<h2>Latest runs</h2><ul>";
             for (const Run& r : store_.RecentRuns(20))
                 b += "<li><a href=\"/runs/" + std::to_string(r.id) + "\">run " +
-                     std::to_string(r.id) + "</a> by " + Html(r.name) + ": " + Html(r.status) +
-                     "</li>";
+                     std::to_string(r.id) + "</a> by " + Html(ShownText(r.name)) + ": " +
+                     Html(r.status) + "</li>";
             b += "</ul>";
             res.set_content(Page("Hall of fame", b), "text/html; charset=utf-8");
         });
     }
 
+    // The hall's name and version, and the submission's rules (port/port_hall_protocol.h) for
+    // the page, which keeps no copy of its own.
+    JsonValue HallJson() const {
+        const std::string nameCharacters = {'[', hall::kNameFirst, '-', hall::kNameLast, ']'};
+        return {{"name", "brikfall hall of fame"},
+                {"version", VersionLine()},
+                {"watch", !playDir_.empty()},
+                {"submission",
+                 {{"first_line", hall::kSubmissionFirstLine},
+                  {"max_recording_bytes", hall::kMaxRecordingBytes},
+                  {"max_name_length", hall::kMaxNameLength},
+                  {"name_pattern",
+                   "^" + nameCharacters + "{1," + std::to_string(hall::kMaxNameLength) + "}$"},
+                  {"min_key_length", hall::kMinKeyLength},
+                  {"max_key_length", hall::kMaxKeyLength}}}};
+    }
+
+    void PlayerPage(bool api, const std::string& name, httplib::Response& res) {
+        const auto entries = store_.PlayerGames(name, 100);
+        if (api) return SetJson(res, {{"player", name}, {"games", EntriesJson(entries)}});
+        res.set_content(Page(name, EntriesTable(entries, true, "Best games of " + name)),
+                        "text/html; charset=utf-8");
+    }
+
     void BoardList(httplib::Response& res) {
-        std::string j = "[";
-        bool first = true;
-        for (const BoardKey& k : store_.Boards()) {
-            if (!first) j += ",";
-            first = false;
-            j += "{\"piece_set\":" + Json(PieceSetName(k.pieceSet)) +
-                 ",\"zone_set\":" + Json(k.zoneHash) +
-                 ",\"zone_set_name\":" + Json(ZoneSetLabel(k.zoneHash)) +
-                 ",\"games\":" + std::to_string(k.games) +
-                 ",\"url\":" + Json("/api/v1" + BoardLink(k.pieceSet, k.zoneHash, "all")) + "}";
-        }
-        res.set_content(j + "]", "application/json");
+        JsonValue j = JsonValue::array();
+        for (const BoardKey& k : store_.Boards())
+            j.push_back({{"piece_set", PieceSetName(k.pieceSet)},
+                         {"zone_set", k.zoneHash},
+                         {"zone_set_name", ZoneSetLabel(k.zoneHash)},
+                         {"games", k.games},
+                         {"url", "/api/v1" + BoardLink(k.pieceSet, k.zoneHash, "all")}});
+        SetJson(res, j);
     }
 
     void BoardPage(bool api, int set, const std::string& hash, const std::string& period,
@@ -328,13 +371,13 @@ class Site {
         // A designed set's board offers the set itself, to play it at home.
         const auto designed = Shipped(hash) ? std::nullopt : store_.FindZoneSet(hash);
         if (api) {
-            res.set_content(
-                "{\"piece_set\":" + Json(PieceSetName(set)) + ",\"zone_set\":" + Json(hash) +
-                    ",\"zone_set_name\":" + Json(ZoneSetLabel(hash)) +
-                    (designed ? ",\"zone_set_file\":" + ZoneSetJson(*designed) : std::string()) +
-                    ",\"period\":" + Json(period) + ",\"entries\":" + EntriesJson(entries) + "}",
-                "application/json");
-            return;
+            JsonValue j = {{"piece_set", PieceSetName(set)},
+                           {"zone_set", hash},
+                           {"zone_set_name", ZoneSetLabel(hash)}};
+            if (designed) j["zone_set_file"] = ZoneSetJson(*designed);
+            j["period"] = period;
+            j["entries"] = EntriesJson(entries);
+            return SetJson(res, j);
         }
         std::string b = "<p>Show: ";
         for (const char* p : {"all", "month", "today"}) {
@@ -381,8 +424,7 @@ class Site {
         std::string error;
         if (!ParseSubmission(req.body, sub, error)) {
             res.status = 400;
-            res.set_content("{\"error\":" + Json(error) + "}", "application/json");
-            return;
+            return SetJson(res, {{"error", error}});
         }
         if (!perKey_.Allow(sub.keyHash)) return TooMany(res);
         // Every answer below stands on what the store did: a failure of the store throws, and
@@ -392,29 +434,22 @@ class Site {
         switch (done.outcome) {
         case SubmitOutcome::NameTaken:
             res.status = 403;
-            res.set_content("{\"error\":" +
-                                Json("the name " + sub.name +
-                                     " belongs to another player (another install's key)") +
-                                "}",
-                            "application/json");
-            return;
+            return SetJson(res,
+                           {{"error", "the name " + ShownText(sub.name) +
+                                          " belongs to another player (another install's key)"}});
         case SubmitOutcome::Duplicate:
             res.status = 409;
-            res.set_content("{\"error\":" +
-                                Json((done.verified ? "this game is already on the boards as run "
-                                                    : "this game was already sent as run ") +
-                                     std::to_string(id) + " by " + done.player) +
-                                ",\"run\":" + std::to_string(id) +
-                                ",\"player\":" + Json(done.player) + "}",
-                            "application/json");
-            return;
+            return SetJson(res,
+                           {{"error", (done.verified ? "this game is already on the boards as run "
+                                                     : "this game was already sent as run ") +
+                                          std::to_string(id) + " by " + ShownText(done.player)},
+                            {"run", id},
+                            {"player", ShownText(done.player)}});
         case SubmitOutcome::OverQuota:
             res.status = 429;
             res.set_header("Retry-After", "3600");
-            res.set_content("{\"error\":\"this address sent as much as the hall takes in a day; "
-                            "try again later\"}",
-                            "application/json");
-            return;
+            return SetJson(res, {{"error", "this address sent as much as the hall takes in a day; "
+                                           "try again later"}});
         case SubmitOutcome::Created:
         case SubmitOutcome::Requeued:
             if (onSubmitted) onSubmitted();
@@ -424,16 +459,16 @@ class Site {
         const bool created = done.outcome == SubmitOutcome::Created;
         res.status = done.outcome == SubmitOutcome::Existing ? 200 : 202;
         res.set_header("Location", RunUrl(id));
-        res.set_content("{\"id\":" + std::to_string(id) + ",\"url\":" + Json(RunUrl(id)) +
-                            ",\"page\":" + Json("/runs/" + std::to_string(id)) +
-                            ",\"new\":" + (created ? "true" : "false") + "}",
-                        "application/json");
+        SetJson(res, {{"id", id},
+                      {"url", RunUrl(id)},
+                      {"page", "/runs/" + std::to_string(id)},
+                      {"new", created}});
     }
 
     static void NotFound(httplib::Response& res, bool api) {
         res.status = 404;
         if (api)
-            res.set_content("{\"error\":\"not found\"}", "application/json");
+            SetJson(res, {{"error", "not found"}});
         else
             res.set_content("<!DOCTYPE html><html lang=\"en\"><title>Not found</title><p>Not "
                             "found. <a href=\"/\">The hall of fame</a></p></html>",
@@ -444,8 +479,7 @@ class Site {
         res.status = 503;
         res.set_header("Retry-After", "5");
         if (api)
-            res.set_content("{\"error\":\"the hall is unavailable, try again later\"}",
-                            "application/json");
+            SetJson(res, {{"error", hall::kUnavailable}});
         else
             res.set_content("<!DOCTYPE html><html lang=\"en\"><title>Unavailable</title><p>The "
                             "hall is unavailable, try again later.</p></html>",
@@ -454,8 +488,7 @@ class Site {
     static void TooMany(httplib::Response& res) {
         res.status = 429;
         res.set_header("Retry-After", "60");
-        res.set_content("{\"error\":\"too many submissions; try again in a minute\"}",
-                        "application/json");
+        SetJson(res, {{"error", "too many submissions; try again in a minute"}});
     }
 
     std::function<void()> onSubmitted;
@@ -509,17 +542,16 @@ bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets
         httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
             if (res.status != 413 || !res.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
-            res.set_content("{\"error\":" +
-                                Json("the submission is larger than the " +
-                                     std::to_string(kMaxSubmissionBytes / 1024) +
-                                     " KB the server takes") +
-                                "}",
-                            "application/json");
+            SetJson(res, {{"error", "the submission is larger than the " +
+                                        std::to_string(kMaxSubmissionBytes / 1024) +
+                                        " KB the server takes"}});
             return httplib::Server::HandlerResponse::Handled;
         }));
     svr.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        Log("kind=request method=" + req.method + " path=" + Json(req.path) +
-            " status=" + std::to_string(res.status) + " addr=" + req.remote_addr +
+        // Every field a client chose is quoted: no byte of theirs can end the line or forge a
+        // field.
+        Log("kind=request method=" + Json(req.method) + " path=" + Json(req.path) +
+            " status=" + std::to_string(res.status) + " addr=" + Json(req.remote_addr) +
             " bytes=" + std::to_string(res.body.size()));
     });
     int port = config.port;

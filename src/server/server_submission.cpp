@@ -23,22 +23,10 @@ bool Field(std::string_view line, std::string_view label, std::string_view& valu
     return true;
 }
 
-bool KeyCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_';
-}
-
 } // namespace
 
 bool NormaliseName(std::string_view name, std::string& out) {
-    if (name.empty() || name.size() > kMaxNameLength || name.front() == ' ' || name.back() == ' ')
-        return false;
-    out.clear();
-    for (char c : name) {
-        if (c < 0x20 || c > 0x7E) return false;
-        out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    return true;
+    return hall::NormaliseName(name, out);
 }
 
 std::string_view RecordingBody(std::string_view recording) {
@@ -64,24 +52,28 @@ bool ParseSubmission(std::string_view body, Submission& out, std::string& error)
         return false;
     }
     std::string_view line, name, key;
-    if (!NextLine(body, line) || line != "brikfall-submission 1") {
-        error = "not a brikfall submission (the first line must be \"brikfall-submission 1\")";
+    if (!NextLine(body, line) || line != hall::kSubmissionFirstLine) {
+        error = "not a brikfall submission (the first line must be \"" +
+                std::string(hall::kSubmissionFirstLine) + "\")";
         return false;
     }
     if (!NextLine(body, line) || !Field(line, "name", name) || !NormaliseName(name, out.name)) {
-        error = "the second line must be \"name NAME\": 1 to 19 printable characters, no "
-                "leading or trailing space";
+        error = "the second line must be \"name NAME\": 1 to " +
+                std::to_string(hall::kMaxNameLength) +
+                " printable characters, no leading or trailing space";
         return false;
     }
-    if (!NextLine(body, line) || !Field(line, "key", key) || key.size() < 32 || key.size() > 128) {
-        error = "the third line must be \"key KEY\" with a key of 32 to 128 characters";
+    if (!NextLine(body, line) || !Field(line, "key", key) || key.size() < hall::kMinKeyLength ||
+        key.size() > hall::kMaxKeyLength) {
+        error = "the third line must be \"key KEY\" with a key of " +
+                std::to_string(hall::kMinKeyLength) + " to " + std::to_string(hall::kMaxKeyLength) +
+                " characters";
         return false;
     }
-    for (char c : key)
-        if (!KeyCharacter(c)) {
-            error = "a key holds only letters, digits, - and _";
-            return false;
-        }
+    if (!hall::ValidKey(key)) {
+        error = "a key holds only letters, digits, - and _";
+        return false;
+    }
     if (body.size() > kMaxRecordingBytes) {
         error = "the recording is larger than " + std::to_string(kMaxRecordingBytes) + " bytes";
         return false;

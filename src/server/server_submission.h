@@ -1,11 +1,8 @@
-// A submission to the hall: the body of POST /api/v1/runs, read as untrusted input.
-//
-//   brikfall-submission 1
-//   name DISPLAY NAME      1 to 19 characters as the game's score table takes them
-//   key SECRET             the install's key: 32 to 128 of A-Z a-z 0-9 - _
-//   brikfall-replay N      the recording, to the end of the body
-//   ...
+// A submission to the hall: the body of POST /api/v1/runs (port/port_hall_protocol.h), read as
+// untrusted input.
 #pragma once
+
+#include "port/port_hall_protocol.h"
 
 #include <cstddef>
 #include <string>
@@ -13,11 +10,9 @@
 
 namespace server {
 
-// The largest recording taken: a 30-minute session is about 220 KB, so this leaves room for a
-// session of well over an hour.
-constexpr std::size_t kMaxRecordingBytes = 512 * 1024;
-constexpr std::size_t kMaxSubmissionBytes = kMaxRecordingBytes + 512;
-constexpr std::size_t kMaxNameLength = 19;
+using hall::kMaxNameLength;
+using hall::kMaxRecordingBytes;
+using hall::kMaxSubmissionBytes;
 
 struct Submission {
     std::string name;          // as the game shows names: upper case

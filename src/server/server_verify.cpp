@@ -1,5 +1,6 @@
 // The parent's side of a verification: a scratch folder, a child under limits, its report.
 #include "server/server_verify.h"
+#include "server/server_format.h"
 #include "server/server_sha256.h"
 
 #include <fcntl.h>
@@ -241,7 +242,7 @@ bool ParseReport(const std::string& text, Verdict& verdict) {
             g.zoneReached = static_cast<int>(n[5]);
             g.playMs = n[6];
             g.fingerprint = w[8];
-            g.name = Unhex(w[9]);
+            g.name = Cp437ToUtf8(Unhex(w[9])); // the game writes code page 437
             if (g.pieceSet < 1) return false;
             verdict.games.push_back(std::move(g));
         } else if (kind == "zoneset") {
@@ -291,9 +292,9 @@ Verdict VerifyInChild(const std::string& self, const std::string& dataDir,
         const rlimit cpu{static_cast<rlim_t>(limits.cpuSeconds),
                          static_cast<rlim_t>(limits.cpuSeconds + kCpuHardMarginSeconds)};
         setrlimit(RLIMIT_CPU, &cpu);
-#ifndef __SANITIZE_ADDRESS__
-        // AddressSanitizer reserves terabytes of address space for its shadow: the sanitizer
-        // build's verifier runs without this one limit.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // AddressSanitizer and ThreadSanitizer reserve terabytes of address space for their
+        // shadow: the sanitizer builds' verifier runs without this one limit.
         Limit(RLIMIT_AS, limits.memoryBytes);
 #endif
         Limit(RLIMIT_NOFILE, static_cast<std::uint64_t>(limits.openFiles));

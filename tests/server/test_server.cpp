@@ -133,7 +133,7 @@ TEST_P(Server, RecordedGameIsVerifiedAndShownOnItsBoards) {
     const std::string log = hall.server.Log();
     EXPECT_NE(log.find("kind=verify"), std::string::npos) << log;
     EXPECT_NE(log.find("run=1 result=verified kept=yes games=1 best=10"), std::string::npos);
-    EXPECT_NE(log.find("kind=request method=POST path=\"/api/v1/runs\" status=202"),
+    EXPECT_NE(log.find("kind=request method=\"POST\" path=\"/api/v1/runs\" status=202"),
               std::string::npos);
 }
 

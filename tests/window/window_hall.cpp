@@ -8,7 +8,8 @@
 //   yes: Enter at the question, then a key once the verdict shows; no: Esc at the question;
 //   close: the window closed at the question; term: SIGTERM at the question; stop: Enter, then Esc
 //   while the verdict is awaited; wait: no question is expected (submit = on), a key once the
-//   verdict shows; none: nothing.
+//   verdict shows; again: no question expected, "Send it again" (Y) once a refusal offers it,
+//   then Esc at the second offer; none: nothing.
 // The folders and settings come from the environment as for the window program (BRIKFALL_HOME,
 // BRIKFALL_DATA, XDG_CONFIG_HOME).
 #include "frontend/sdl/sdl_host.h"
@@ -68,14 +69,19 @@ void Watch(const layer::Layer& l) {
     changed.notify_all();
 }
 
-// Waits until a menu shown holds `what`; false after 30 s.
-bool WaitFor(const std::string& what) {
+// Waits until a menu shown (from the from-th on) holds `what`; false after 30 s.
+bool WaitFor(const std::string& what, std::size_t from = 0) {
     std::unique_lock<std::mutex> guard(lock);
     return changed.wait_for(guard, std::chrono::seconds(30), [&] {
-        for (const std::string& s : shown)
-            if (s.find(what) != std::string::npos) return true;
+        for (std::size_t i = from; i < shown.size(); ++i)
+            if (shown[i].find(what) != std::string::npos) return true;
         return false;
     });
+}
+
+std::size_t ShownSoFar() {
+    const std::lock_guard<std::mutex> guard(lock);
+    return shown.size();
 }
 
 void Press(SDL_Scancode key) {
@@ -84,9 +90,9 @@ void Press(SDL_Scancode key) {
     Push(SDL_KEYUP, key);
 }
 
+// Starts once SDL is up (main starts it before this thread), so that no event is pushed before
+// its queue exists.
 void Inject(const std::vector<Step>& session, const std::string& answer) {
-    while (SDL_WasInit(SDL_INIT_VIDEO) == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     for (const Step& s : session) {
         std::this_thread::sleep_for(std::chrono::milliseconds(s.waitMs));
         if (s.key == SDL_SCANCODE_UNKNOWN) {
@@ -99,7 +105,17 @@ void Inject(const std::vector<Step>& session, const std::string& answer) {
     }
     if (answer == "none") return;
     bool ok = true;
-    if (answer != "wait") {
+    if (answer == "again") {
+        ok = WaitFor("Send it again");
+        const std::size_t before = ShownSoFar();
+        if (ok) Press(SDL_SCANCODE_Y);
+        ok = ok && WaitFor("Sending it to", before) && WaitFor("Send it again", before);
+        if (ok) {
+            Press(SDL_SCANCODE_ESCAPE);
+            return;
+        }
+    }
+    if (answer != "wait" && answer != "again") {
         ok = WaitFor("Send this session");
         if (ok && answer == "close") {
             SDL_Event quit{};
@@ -119,7 +135,8 @@ void Inject(const std::vector<Step>& session, const std::string& answer) {
         if (ok) return;
     }
     if (ok && answer != "no") {
-        ok = WaitFor("Any key: close");
+        // The verdict's end: any key closes it, or after a refusal Space picks "Close".
+        ok = WaitFor(": close");
         if (ok) Press(SDL_SCANCODE_SPACE);
     }
     if (!ok) {
@@ -136,9 +153,9 @@ int main(int argc, char* argv[]) {
     const std::string how = argc == 4 ? argv[2] : "", answer = argc == 4 ? argv[3] : "";
     if ((how != "game" && how != "menu" && how != "closed") ||
         (answer != "yes" && answer != "no" && answer != "close" && answer != "term" &&
-         answer != "stop" && answer != "wait" && answer != "none")) {
+         answer != "stop" && answer != "wait" && answer != "again" && answer != "none")) {
         std::fputs("usage: brikfall_window_hall RECORDING game|menu|closed "
-                   "yes|no|close|term|stop|wait|none\n",
+                   "yes|no|close|term|stop|wait|again|none\n",
                    stderr);
         return 2;
     }
@@ -153,6 +170,11 @@ int main(int argc, char* argv[]) {
     }
     // As the window program's main does around the game.
     sdlhost::KeepWindowAtEnd(submit::HallWanted());
+    // SDL up before the injecting thread starts: the program's own start of it only counts up.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "%s\n", SDL_GetError());
+        return 2;
+    }
     std::thread injector(Inject, how == "game" ? kGame : how == "menu" ? kMenu : kClosed, answer);
     std::string name = "brikfall";
     char* gameArgv[] = {name.data(), nullptr};
@@ -160,5 +182,6 @@ int main(int argc, char* argv[]) {
     submit::AfterSession(argv[1], replay::RecordingWhole());
     if (sdlhost::WindowOpen()) sdlhost::CloseWindow();
     injector.join();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return sdlhost::ExitStatusAfterGame(status);
 }

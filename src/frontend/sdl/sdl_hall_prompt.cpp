@@ -151,32 +151,58 @@ void InWindow(const std::string& recording, bool ask) {
     }
     layer::Menu menu;
     menu.title = "HALL OF FAME";
-    menu.selected = -1;
-    Sending sending(recording);
-    std::size_t shown = 0;
-    bool ended = false, first = true;
-    SDL_Event e;
-    for (;;) {
-        const bool was = ended;
-        std::vector<std::string> said = sending.Said(ended);
-        if (first || said.size() != shown || ended != was) {
-            first = false;
-            shown = said.size();
-            menu.body = said.empty() ? std::vector<std::string>{"Sending..."} : std::move(said);
-            menu.help = ended ? "Any key: close" : "Esc: stop waiting";
-            Show(menu);
+    std::optional<Sending> sending;
+    bool again = true;
+    while (again) {
+        again = false;
+        menu.selected = -1;
+        menu.lines.clear();
+        sending.reset();
+        sending.emplace(recording);
+        std::size_t shown = 0;
+        bool ended = false, first = true, offered = false;
+        SDL_Event e;
+        for (;;) {
+            const bool was = ended;
+            std::vector<std::string> said = sending->Said(ended);
+            if (first || said.size() != shown || ended != was) {
+                first = false;
+                shown = said.size();
+                menu.body = said.empty() ? std::vector<std::string>{"Sending..."} : std::move(said);
+                // A refused run may be sent again: a refusal of the hall's own making is then
+                // tried once more, and any other answer is the same verdict again.
+                offered = ended && sending->Refused();
+                if (offered) {
+                    menu.lines = {"Send it again", "Close"};
+                    menu.selected = kNo;
+                }
+                menu.help = offered ? "Enter: choose   Esc: close"
+                            : ended ? "Any key: close"
+                                    : "Esc: stop waiting";
+                Show(menu);
+            }
+            if (!NextEvent(e)) continue;
+            if (WindowEvent(e)) {
+                Redraw();
+                continue;
+            }
+            if (offered) {
+                const int before = menu.selected;
+                if (const std::optional<int> answer = Answer(e, menu)) {
+                    again = *answer == kYes && e.type != SDL_QUIT;
+                    break;
+                }
+                if (menu.selected != before) Show(menu);
+                continue;
+            }
+            if (ended
+                    ? Dismissed(e)
+                    : e.type == SDL_QUIT ||
+                          (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) ||
+                          (e.type == SDL_CONTROLLERBUTTONDOWN &&
+                           e.cbutton.button == SDL_CONTROLLER_BUTTON_B))
+                break;
         }
-        if (!NextEvent(e)) continue;
-        if (WindowEvent(e)) {
-            Redraw();
-            continue;
-        }
-        if (ended ? Dismissed(e)
-                  : e.type == SDL_QUIT ||
-                        (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_ESCAPE) ||
-                        (e.type == SDL_CONTROLLERBUTTONDOWN &&
-                         e.cbutton.button == SDL_CONTROLLER_BUTTON_B))
-            break;
     }
     sdlhost::ShowMenu(std::nullopt);
 }

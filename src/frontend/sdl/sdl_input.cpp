@@ -9,6 +9,7 @@
 #include "port/port_settings.h"
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <csignal>
 #include <cstdint>
@@ -24,12 +25,16 @@ constexpr std::uint64_t kEventReadIntervalUs = 2000;
 // player nothing.
 constexpr SDL_Scancode kMenuKey = SDL_SCANCODE_F10;
 
-volatile std::sig_atomic_t signalSeen = 0;
+// Written by the handler on whichever thread the signal lands (the sending thread, SDL's audio
+// thread), read by the main one: an atomic, which a volatile sig_atomic_t is not across threads.
+std::atomic<int> signalSeen{0};
+static_assert(std::atomic<int>::is_always_lock_free,
+              "a signal handler may only use a lock-free atomic");
 // The player closed the window, or a signal asked the program to end.
 bool closeRequested = false;
 
 extern "C" void OnSignal(int signal) {
-    signalSeen = signal;
+    signalSeen.store(signal);
 }
 
 // SDL scan code (USB usage) to PC set-1 make code; 0x80 marks the grey keys sent with E0.
@@ -358,8 +363,7 @@ void NoteCloseRequested() {
 namespace host {
 
 void PumpEvents() {
-    if (int s = signalSeen) {
-        signalSeen = 0;
+    if (const int s = signalSeen.exchange(0)) {
         closeRequested = true;
         machine::RequestQuit(s == SIGTERM ? 143 : 130);
     }

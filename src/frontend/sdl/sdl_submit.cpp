@@ -4,22 +4,26 @@
 #include "frontend/sdl/sdl_host.h"
 #include "pc/pc_file_replace.h"
 #include "pc/pc_folders.h"
+#include "port/port_hall_protocol.h"
 #include "port/port_recordings.h"
 #include "port/port_settings.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
-#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -27,7 +31,6 @@ namespace submit {
 namespace {
 
 constexpr const char* kKeyFile = "hall.key";
-constexpr std::size_t kMaxRecording = 512 * 1024; // the server's own cap
 
 std::string ReadAll(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
@@ -37,28 +40,47 @@ std::string ReadAll(const std::string& path, bool& ok) {
     return s.str();
 }
 
-// The install's secret key: made once, kept in the player's folder, readable by the player only.
-std::string InstallKey() {
-    const std::string path = pcfile::PlayerDir() + "/" + kKeyFile;
+// The key kept in the file at path, or "" when there is none fit to send.
+std::string KeptKey(const std::string& path) {
     bool ok = false;
     std::string key = ReadAll(path, ok);
     while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
     if (ok && key.size() >= 32 && key.size() <= 128 &&
         key.find_first_not_of("0123456789abcdef") == std::string::npos)
         return key;
+    return "";
+}
+
+// The install's secret key: made once, kept in the player's folder, readable by the player only
+// from the first byte on (a file of its own made 0600, then put in place whole), never a file
+// another copy of the game made meanwhile overwritten.
+std::string InstallKey() {
+    const std::string path = pcfile::PlayerDir() + "/" + kKeyFile;
+    if (std::string key = KeptKey(path); !key.empty()) return key;
+    const bool damaged = ::access(path.c_str(), F_OK) == 0;
     std::random_device device;
     static constexpr char kHex[] = "0123456789abcdef";
-    key.clear();
+    std::string key;
     for (int i = 0; i < 8; ++i) {
         const std::uint32_t v = device();
         for (int s = 0; s < 32; s += 4) key += kHex[(v >> s) & 15];
     }
     const std::string text = key + "\n";
-    if (!pcfile::ReplaceFile(path,
-                             {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}))
-        return "";
-    chmod(path.c_str(), 0600);
-    return key;
+    std::string temp = pcfile::TempTemplateFor(path);
+    const int fd = ::mkstemp(temp.data()); // O_CREAT | O_EXCL, mode 0600
+    if (fd < 0) return "";
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && damaged) {
+        ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    } else if (ok && ::link(temp.c_str(), path.c_str()) != 0) {
+        // Another copy of the game made its key first: that one is the install's.
+        ok = false;
+        if (errno == EEXIST) key = KeptKey(path), ok = !key.empty();
+    }
+    ::unlink(temp.c_str());
+    return ok ? key : "";
 }
 
 std::string DefaultName() {
@@ -71,22 +93,67 @@ std::string DefaultName() {
 }
 
 // The largest answers of a hall that are read: a run's is a few KB, a board's (100 places) some
-// tens; the regular expressions below must not run away on a hostile server's endless answer.
+// tens. A hostile hall's answer is read no further than this, and no deeper than our answers go.
 constexpr std::size_t kMaxAnswer = 64 * 1024;
 constexpr std::size_t kMaxBoardAnswer = 1024 * 1024;
+constexpr int kMaxDepth = 16;
 
-std::string Field(const std::string& json, const std::string& key) {
-    if (json.size() > kMaxAnswer) return "";
-    const std::regex re("\"" + key + "\":(\"([^\"\\\\]*)\"|([0-9]+))");
-    std::smatch m;
-    if (!std::regex_search(json, m, re)) return "";
-    return m[2].matched ? m[2].str() : m[3].str();
+using Json = nlohmann::json;
+
+// A hall's answer as a JSON object; an empty object for anything else (too long, too deep, not
+// JSON), so every field read from it reads as missing.
+Json Answer(const std::string& body, std::size_t limit = kMaxAnswer) {
+    if (body.size() > limit) return Json::object();
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (const char c : body) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxDepth) return Json::object();
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    Json j = Json::parse(body, nullptr, false);
+    return j.is_object() ? j : Json::object();
+}
+
+// A text field of an answer ("" when missing or not text).
+std::string Text(const Json& j, const char* key) {
+    const auto it = j.find(key);
+    return it != j.end() && it->is_string() ? it->get<std::string>() : "";
+}
+
+// A run number field of an answer; none when missing or not a positive whole number.
+std::optional<std::int64_t> RunNumber(const Json& j, const char* key) {
+    const auto it = j.find(key);
+    if (it == j.end() || !it->is_number_integer()) return std::nullopt;
+    const auto n = it->get<std::int64_t>();
+    if (n <= 0) return std::nullopt;
+    return n;
+}
+
+// A word that goes into an address as it is: letters, digits, - and _ only.
+bool PathWord(const std::string& word) {
+    if (word.empty() || word.size() > 64) return false;
+    for (const char c : word)
+        if (!hall::KeyCharacter(c)) return false;
+    return true;
 }
 
 // Where a sending reports, and how it is stopped from another thread.
 struct Channel {
     std::function<void(const Line&)> say;
     std::atomic<bool> stopped{false};
+    std::atomic<bool> refused{false};  // the hall refused the run: it may be sent again
     std::mutex lock;                   // guards client
     httplib::Client* client = nullptr; // the one in use, cut when stopped
 };
@@ -115,9 +182,9 @@ int Send(const std::string& path, const std::string& name, Channel& ch) {
         ch.say({"cannot read the recording " + path, "", true});
         return 1;
     }
-    if (recording.size() > kMaxRecording) {
-        ch.say({path + " is larger than a hall takes (" + std::to_string(kMaxRecording / 1024) +
-                    " KB)",
+    if (recording.size() > hall::kMaxRecordingBytes) {
+        ch.say({path + " is larger than a hall takes (" +
+                    std::to_string(hall::kMaxRecordingBytes / 1024) + " KB)",
                 "", true});
         return 1;
     }
@@ -143,9 +210,13 @@ int Send(const std::string& path, const std::string& name, Channel& ch) {
             ch.client = nullptr;
         }
     } release{ch};
+    // Where the session stays when it could not be sent now.
+    const auto kept = [&] {
+        ch.say({"", "The recording stays in your folder: " + sdlhost::HomeShort(path), false});
+        ch.say({"", "To send it later: brikfall --submit " + sdlhost::HomeShort(path), false});
+    };
     ch.say({"", "Sending it to the hall of fame at " + HallHost() + "...", false});
-    const std::string body =
-        "brikfall-submission 1\nname " + player + "\nkey " + key + "\n" + recording;
+    const std::string body = hall::SubmissionHead(player, key) + recording;
     auto res = client.Post("/api/v1/runs", body, "text/plain");
     if (ch.stopped) return 1;
     if (!res) {
@@ -154,56 +225,117 @@ int Send(const std::string& path, const std::string& name, Channel& ch) {
             {"cannot reach " + hall + " (" + why + ")",
              "The hall of fame at " + hall + " cannot be reached (" + why + "). Nothing was sent.",
              true});
-        ch.say({"", "The recording stays in your folder: " + sdlhost::HomeShort(path), false});
-        ch.say({"", "To send it later: brikfall --submit " + sdlhost::HomeShort(path), false});
+        kept();
+        return 1;
+    }
+    const Json answer = Answer(res->body);
+    if (res->status == 503) {
+        const std::string unavailable(hall::kUnavailable);
+        ch.say(
+            {hall + ": " + unavailable + "; nothing was sent",
+             "The hall of fame at " + HallHost() + " says: " + unavailable + ". Nothing was sent.",
+             true});
+        kept();
+        return 1;
+    }
+    // The games are on the boards already, under another player's name: not this session's.
+    if (res->status == 409) {
+        const auto held = RunNumber(answer, "run");
+        const std::string holder = Text(answer, "player");
+        std::string what = Text(answer, "error");
+        if (held && !holder.empty())
+            what = "its games are already on the boards as run " + std::to_string(*held) + " by " +
+                   holder + ": " + hall + "/runs/" + std::to_string(*held);
+        else if (what.empty())
+            what = "its games are already on the boards";
+        ch.say({"the hall refused the session as a duplicate: " + what,
+                "The hall refused the session as a duplicate: " + what, true});
         return 1;
     }
     if (res->status != 202 && res->status != 200) {
-        std::string error = Field(res->body, "error");
+        std::string error = Text(answer, "error");
         if (error.empty()) error = "no reason given";
         ch.say({"the hall refused the session (" + std::to_string(res->status) + "): " + error,
                 "The hall refused the session: " + error, true});
         return 1;
     }
-    const std::string id = Field(res->body, "id");
-    // A run's number only: it goes into addresses and a regular expression.
-    if (id.empty() || id.size() > 18 || id.find_first_not_of("0123456789") != std::string::npos) {
+    const auto number = RunNumber(answer, "id");
+    if (!number) {
         ch.say({"the hall's answer names no run", "The hall's answer names no run.", true});
         return 1;
     }
+    const std::string id = std::to_string(*number);
     const std::string address = hall + "/runs/" + id;
-    ch.say({"Sent to " + hall + " as run " + id + ": " + address,
-            "Sent as run " + id + ": " + address, false});
+    const auto isNew = answer.find("new");
+    if (isNew != answer.end() && isNew->is_boolean() && !isNew->get<bool>())
+        ch.say({"Already sent to " + hall + " as run " + id + ": " + address,
+                "Already sent as run " + id + ": " + address, false});
+    else
+        ch.say({"Sent to " + hall + " as run " + id + ": " + address,
+                "Sent as run " + id + ": " + address, false});
     ch.say({"Verifying...", "", false});
+    std::string ours;
+    hall::NormaliseName(player, ours);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end && !ch.stopped) {
-        auto run = client.Get(("/api/v1/runs/" + id).c_str());
-        const std::string status = run ? Field(run->body, "status") : "";
+        auto got = client.Get(("/api/v1/runs/" + id).c_str());
+        const Json run = got && got->status == 200 ? Answer(got->body) : Json::object();
+        const std::string status = Text(run, "status");
+        // A hall that answers with someone else's run is not sending this session's verdict.
+        const std::string owner = Text(run, "player");
+        if (!owner.empty() && !ours.empty() && owner != ours) {
+            ch.say({"run " + id + " is " + owner + "'s, not this session's",
+                    "Run " + id + " belongs to " + owner + ", not to this session.", true});
+            return 1;
+        }
         if (status == "verified") {
             ch.say({"Verified. The games it holds:", "Verified.", false});
-            const std::regex game("\"piece_set\":\"([a-z]+)\".*?\"zone_set\":\"([0-9a-f]+)\".*?"
-                                  "\"score\":([0-9]+)");
-            int games = 0;
-            for (std::sregex_iterator it(run->body.begin(), run->body.end(), game), stop;
-                 it != stop && !ch.stopped; ++it) {
-                ++games;
-                const std::string board = "/boards/" + (*it)[1].str() + "/" + (*it)[2].str();
-                std::string place = "?";
-                auto b = client.Get(("/api/v1" + board).c_str());
-                if (b && b->body.size() <= kMaxBoardAnswer) {
-                    const std::regex at("\"place\":([0-9]+),\"run\":" + id + ",");
-                    std::smatch m;
-                    if (std::regex_search(b->body, m, at)) place = m[1].str();
+            const auto games = run.find("games");
+            int count = 0;
+            if (games != run.end() && games->is_array())
+                for (const Json& game : *games) {
+                    if (ch.stopped) break;
+                    ++count;
+                    const std::string set = game.is_object() ? Text(game, "piece_set") : "";
+                    const std::string zones = game.is_object() ? Text(game, "zone_set") : "";
+                    const auto score = game.is_object() ? game.find("score") : game.end();
+                    if (!PathWord(set) || !PathWord(zones) || score == game.end() ||
+                        !score->is_number_integer())
+                        continue;
+                    const std::string board = "/boards/" + set + "/" + zones;
+                    std::string place = "?";
+                    auto b = client.Get(("/api/v1" + board).c_str());
+                    const Json list =
+                        b && b->status == 200 ? Answer(b->body, kMaxBoardAnswer) : Json::object();
+                    const auto entries = list.find("entries");
+                    if (entries != list.end() && entries->is_array())
+                        for (const Json& e : *entries) {
+                            if (!e.is_object() || RunNumber(e, "run") != number ||
+                                RunNumber(e, "game") != count)
+                                continue;
+                            if (const auto at = RunNumber(e, "place")) place = std::to_string(*at);
+                            break;
+                        }
+                    const std::string what = std::to_string(score->get<std::int64_t>()) +
+                                             " points (" + set + " pieces): place " + place;
+                    ch.say({"  " + what + " on " + hall + board, what + " on its board.", false});
                 }
-                const std::string what =
-                    (*it)[3].str() + " points (" + (*it)[1].str() + " pieces): place " + place;
-                ch.say({"  " + what + " on " + hall + board, what + " on its board.", false});
-            }
-            if (games == 0) ch.say({"", "The session holds no game to place on a board.", false});
+            if (count == 0) ch.say({"", "The session holds no game to place on a board.", false});
             return 0;
         }
         if (status == "refused") {
-            ch.say({"Refused: " + Field(run->body, "reason"), "", false});
+            std::string reason = Text(run, "reason");
+            if (reason.empty()) reason = "no reason given";
+            ch.refused = true;
+            ch.say({"Refused: " + reason, "Refused: " + reason, false});
+            const auto duplicate = run.find("duplicate_of");
+            if (duplicate != run.end() && duplicate->is_object()) {
+                const auto held = RunNumber(*duplicate, "run");
+                if (held)
+                    ch.say({"The games are on the boards as run " + std::to_string(*held) + ": " +
+                                hall + "/runs/" + std::to_string(*held),
+                            "", false});
+            }
             return 1;
         }
         if (!Pause(ch, 500)) break;
@@ -269,6 +401,10 @@ std::vector<std::string> Sending::Said(bool& ended) const {
     const std::lock_guard<std::mutex> guard(shared_->lock);
     ended = shared_->ended;
     return shared_->said;
+}
+
+bool Sending::Refused() const {
+    return shared_->channel.refused;
 }
 
 void Sending::Stop() {

@@ -45,6 +45,9 @@ class Sending {
 
     // The window's lines so far, and whether the sending has ended.
     std::vector<std::string> Said(bool& ended) const;
+    // Whether the hall refused the run (once ended): it may be sent again, and the hall answers
+    // with the run as it stands then (a run refused by the hall's own fault is tried again).
+    bool Refused() const;
     void Stop();
 
     struct Shared;
