@@ -2,6 +2,8 @@
 #include "frontend/sdl/sdl_host.h"
 #include "frontend/sdl/sdl_submit.h"
 #include "pc/machine.h"
+#include "pc/pc_folders.h"
+#include "pc/pc_hints.h"
 #include "pc/replay/replay.h"
 #include "port/port_folders.h"
 #include "port/port_options.h"
@@ -151,6 +153,11 @@ int main(int argc, char* argv[]) {
     if (const port::PortOption* r = port::FindOption(args, "--replay")) {
         if (args.game.size() > 1 || port::FindOption(args, "--record")) {
             std::fprintf(stderr, "brikfall: --replay takes no other options or arguments\n");
+            return 2;
+        }
+        // Before any file is compared: without the data every one would differ.
+        if (pcfile::DataMissing()) {
+            std::fputs(port::MissingDataText().c_str(), stderr);
             return 2;
         }
         return Replay(r->value, args.game[0]);
