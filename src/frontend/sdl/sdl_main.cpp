@@ -191,9 +191,10 @@ int main(int argc, char* argv[]) {
                     port::OptionsHelp(kOptions).c_str(),
                     (port::EnvironmentHelp() + kWindowEnvironmentHelp).c_str(), kExitStatusHelp);
     if (status == 1 && pcfile::DataMissing()) std::fputs(port::MissingDataText().c_str(), stderr);
-    // Only a session of the game that showed the window and kept its recording is offered.
+    // Only a session of the game that showed the window, kept its recording and played a game is
+    // offered: the hall has nothing to show for one that never left the menus.
     if (!help && !own.empty() && sdlhost::WindowWasOpen())
-        submit::AfterSession(own, replay::RecordingWhole());
+        submit::AfterSession(own, replay::RecordingWhole() && !machine::Hints().games.empty());
     if (sdlhost::WindowOpen()) sdlhost::CloseWindow();
     return sdlhost::ExitStatusAfterGame(status);
 }
