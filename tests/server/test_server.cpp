@@ -126,7 +126,7 @@ TEST_P(Server, RecordedGameIsVerifiedAndShownOnItsBoards) {
         << page;
     EXPECT_NE(hall.Get("/api/v1/players/zed").find("\"run\":1,"), std::string::npos);
     EXPECT_NE(hall.Get("/players/ZED").find("href=\"/runs/1\""), std::string::npos);
-    EXPECT_NE(hall.Get("/").find("standard pieces, standard zones</a> (1 games)"),
+    EXPECT_NE(hall.Get("/").find("standard pieces, standard zones</a> (1 game)"),
               std::string::npos);
     EXPECT_EQ(hall.Get("/healthz"), "ok\n");
     // One line per request and per verification.
