@@ -1,22 +1,35 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when any is missing. With "web": also what the
-# browser build needs (emscripten and its optimiser); with "browser": also what the browser tests
-# need (Chromium, and node's websocket client for the DevTools protocol); with "window": what the
-# window's tests on a real X server need (Xvfb, xdotool, xprop and xwininfo, a small window manager).
+# Installs the Debian packages the build needs, when any is missing. With "play": only what
+# building and playing the game in its window needs (scripts/play.sh); without it, also what the
+# tests, the checks, the server and the release need. With "web": also what the browser build
+# needs (emscripten and its optimiser); with "browser": also what the browser tests need
+# (Chromium, and node's websocket client for the DevTools protocol); with "window": what the
+# window's tests on a real X server need (Xvfb, xdotool, xprop and xwininfo, a small window
+# manager).
 set -euo pipefail
-packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libgtest-dev googletest libbenchmark-dev
+# The compiler, the build, the window (SDL2), the screenshots and data files (libpng), and the
+# hall of fame's client (cpp-httplib, which the game sends a session with, and nlohmann-json,
+# which reads the hall's answers).
+packages=(g++ cmake make pkg-config libsdl2-dev libpng-dev libcpp-httplib-dev nlohmann-json3-dev)
+developer=(libgtest-dev googletest libbenchmark-dev
     clang-format clang-tidy shellcheck
     # CI builds the same sources several times (the normal build, the source tarball's): ccache
     # compiles them once.
     ccache
-    # The hall of fame's server: HTTP and JSON (also the game's submission client), SQLite,
-    # PostgreSQL's client library, and PostgreSQL itself for the tests' private cluster.
-    libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql
+    # The hall of fame's server: SQLite, PostgreSQL's client library, and PostgreSQL itself for
+    # the tests' private cluster.
+    libsqlite3-dev libpq-dev postgresql
     # The install test and the release: the package tools, lintian, and the checkers of the
     # desktop files and manual page.
     dpkg-dev file desktop-file-utils appstream man-db lintian git xz-utils)
+play_only=false
+for group in "$@"; do
+    [ "$group" = play ] && play_only=true
+done
+$play_only || packages+=("${developer[@]}")
 for group in "$@"; do
     case "$group" in
+    play) ;;
     web) packages+=(emscripten binaryen) ;;
     browser) packages+=(emscripten binaryen chromium node-ws) ;;
     window) packages+=(xvfb xdotool x11-utils openbox) ;;

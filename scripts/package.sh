@@ -34,17 +34,20 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 cxxflags+=" -ffile-prefix-map=$src=. -ffile-prefix-map=$build=."
 ldflags=$(dpkg-buildflags --get LDFLAGS)
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+# A distributor's own maintainer line (NAME <ADDRESS>), else the project's default.
+maintainer=()
+[ -n "${BRIKFALL_MAINTAINER:-}" ] && maintainer=("-DBRIKFALL_MAINTAINER=$BRIKFALL_MAINTAINER")
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr "${maintainer[@]}" \
     -DCMAKE_INSTALL_BINDIR=games -DBRIKFALL_HARDEN=OFF \
     -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
-cmake --build "$build" -j"$(nproc)" --target brikfall gamedata
+cmake --build "$build" -j"$(nproc)" --target brikfall brikfall-headless gamedata
 rm -f "$build"/brikfall_*.deb
 (cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/brikfall_*.deb)
 # The staged files pass the desktop's checkers, the package passes lintian.
 staged=$(ls -d "$build"/_CPack_Packages/Linux/DEB/brikfall-*-Linux/usr)
 desktop-file-validate "$staged/share/applications/brikfall.desktop"
-appstreamcli validate --no-net "$staged"/share/metainfo/*.metainfo.xml
+appstreamcli validate --pedantic --no-net "$staged"/share/metainfo/*.metainfo.xml
 lintian --pedantic --fail-on error,warning "$deb"
 dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
 echo "built $deb"

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the game (installing what is missing) and starts it with build/play as the player's
-# folder (scores, keys, saved zone sets, kept across rebuilds) over the shipped data in build/data.
+# Builds the game and its headless runner (installing only what playing needs) and starts it with
+# build/play as the player's folder (scores, keys, saved zone sets, kept across rebuilds) over the
+# shipped data in build/data. The runner checks a recording for a bug report:
+# build/brikfall-headless --replay build/play/last-session.rec
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh play
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$(nproc)" --target brikfall
+cmake --build build -j"$(nproc)" --target brikfall brikfall-headless
 mkdir -p build/play
 # Earlier versions of this script copied the shipped files into build/play. Those copies go, as
 # the browser version drops its own: the files the game never writes are the build's and would

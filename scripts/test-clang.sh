@@ -9,6 +9,6 @@ jobs=$(nproc)
 # shellcheck source=scripts/ccache.sh
 . scripts/ccache.sh
 CC=clang CXX=clang++ cmake -S . -B build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBRIKFALL_WERROR=ON "${launcher[@]}"
+    -DBRIKFALL_WERROR=ON -DBRIKFALL_REQUIRE_ALL=ON "${launcher[@]}"
 cmake --build build-clang -j"$jobs"
 ctest --test-dir build-clang --output-on-failure -j"$jobs"

@@ -20,7 +20,8 @@ cd "$work/$(basename "$tarball" .tar.gz)"
 jobs=$(nproc)
 bash scripts/check_format.sh
 bash scripts/check_layers.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIKFALL_WERROR=ON "${launcher[@]}"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIKFALL_WERROR=ON -DBRIKFALL_REQUIRE_ALL=ON \
+    "${launcher[@]}"
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 echo "tarball $(basename "$tarball"): $size bytes, built and tested in $(($(date +%s) - start)) s"

@@ -24,13 +24,13 @@ if [ -z "${BRIKFALL_TEST_POSTGRES:-}" ]; then
 fi
 # shellcheck source=scripts/ccache.sh
 . scripts/ccache.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIKFALL_WERROR=ON \
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIKFALL_WERROR=ON -DBRIKFALL_REQUIRE_ALL=ON \
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${launcher[@]}"
 cmake --build build -j"$jobs"
 bash scripts/check_tidy.sh build
 ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBRIKFALL_SANITIZE=ON -DBRIKFALL_WERROR=ON \
-    "${launcher[@]}"
+    -DBRIKFALL_REQUIRE_ALL=ON "${launcher[@]}"
 cmake --build build-asan -j"$jobs" --target brikfall_tests brikfall-headless brikfall \
     brikfall_window_tests brikfall_device_tests fuzz_targets brikfall-server brikfall_server_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

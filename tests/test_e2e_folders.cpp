@@ -194,6 +194,46 @@ TEST(InstalledGame, AReadOnlyDataFolderAsTheCurrentOneSavesInTheDataHome) {
     EXPECT_EQ(ReadFile(data + "/BRIKFALL.SCO"), "");
 }
 
+// Programs run straight from the build folder, from any other folder and with nothing set, play
+// the data generated beside them; --where says so.
+TEST(BuiltGame, FindsTheBuildsDataFromAnyFolder) {
+    const std::string build = fs::path(BRIKFALL_HEADLESS).parent_path().string();
+    for (const std::string& program :
+         {std::string(BRIKFALL_PROGRAM), std::string(BRIKFALL_HEADLESS)}) {
+        const std::string empty = EmptyDir();
+        const Outcome o = RunIn(program, "--where", empty, empty);
+        EXPECT_EQ(o.status, 0) << program << o.err;
+        EXPECT_TRUE(Has(o.out, "data folder (read-only): " + fs::canonical(build).string() +
+                                   "/data\n  (the build's data, beside the program)\n"))
+            << program << ": " << o.out;
+        EXPECT_FALSE(Has(o.out, "(not found)")) << program << ": " << o.out;
+    }
+    // And plays it: a script to its end, its screens drawn from that data.
+    const std::string work = EmptyDir();
+    WriteFile(work + "/record.script", ScriptText("scores_record.txt"));
+    const Outcome game = RunIn(BRIKFALL_HEADLESS, "--script record.script --shots .", work, work);
+    EXPECT_EQ(game.status, 0) << game.out << game.err;
+    EXPECT_FALSE(Has(game.out, "FILE OPERATION ERROR")) << game.out;
+    EXPECT_TRUE(fs::exists(work + "/table.png"));
+}
+
+// A replay without the game's data says the data was not found and how to give it, before any
+// file is compared (not that the recording was made with other data).
+TEST(BuiltGame, AReplayWithoutTheDataSaysItWasNotFound) {
+    const std::string empty = EmptyDir();
+    const std::string recording =
+        std::string(BRIKFALL_SOURCE_DIR) + "/tests/replays/game_zones.rec";
+    for (const std::string& program :
+         {std::string(BRIKFALL_PROGRAM), std::string(BRIKFALL_HEADLESS)}) {
+        const Outcome o = RunIn(program, "--replay " + Quote(recording), empty, empty,
+                                "BRIKFALL_DATA=" + empty + "/none");
+        EXPECT_EQ(o.status, 2) << program << o.out << o.err;
+        EXPECT_TRUE(Has(o.err, "the game's data files were not found")) << program << o.err;
+        EXPECT_TRUE(Has(o.err, "set BRIKFALL_DATA")) << program << o.err;
+        EXPECT_FALSE(Has(o.err, "differs")) << program << o.err;
+    }
+}
+
 TEST(InstalledGame, NoDataAnywhereKeepsTheGamesReportAndNamesTheFolders) {
     const std::string empty = EmptyDir();
     const Outcome o = RunIn(BRIKFALL_PROGRAM, "", empty, empty, "BRIKFALL_DATA=" + empty + "/none");

@@ -59,6 +59,14 @@ TEST(PortFolders, ChoosesThePlayerAndDataFolders) {
         {"data beside the program",
          with([](auto& in) { in.besideProgram = "/opt/bf/share/brikfall"; }),
          "/home/ann/.local/share/brikfall", "/opt/bf/share/brikfall"},
+        {"the build's data beside a program run from its build folder",
+         with([](auto& in) { in.buildData = "/src/bf/build/data"; }),
+         "/home/ann/.local/share/brikfall", "/src/bf/build/data"},
+        {"an install's data before a build's", with([](auto& in) {
+             in.besideProgram = "/opt/bf/share/brikfall";
+             in.buildData = "/opt/bf/games/data";
+         }),
+         "/home/ann/.local/share/brikfall", "/opt/bf/share/brikfall"},
         {"BRIKFALL_DATA wins", with([](auto& in) {
              in.besideProgram = "/opt/bf/share/brikfall";
              in.dataEnv = "/mine";

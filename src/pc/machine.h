@@ -81,9 +81,9 @@ struct State {
     bool shownPointer = false;
     bool windowChanged = false; // the front-end asks for a fresh frame (resize, expose)
     // A request to end the program, held while the game saves the player's work: its status
-    // (-1 for none), and whether the Esc that tells the game is still to be typed.
+    // (-1 for none), and whether the Enter that tells the game is still to be typed.
     int quitStatus = -1;
-    bool quitEscOwed = false;
+    bool quitKeyOwed = false;
 };
 
 State& M();

@@ -72,8 +72,9 @@ void HintPlayingKeys(std::span<const std::uint16_t, 6> keys);
 void HintInGame(bool playing);
 // Whether the game waits where Esc keeps the player's work and then saves it (the name of a new
 // record): on before the field, off once the save is done. Meanwhile a request to end the program
-// from outside (the window closed, a signal) reaches the game as Esc, and the program ends when
-// the hint goes off.
+// from outside (the window closed, a signal) reaches the game as Enter, so the field ends as the
+// player would end it (Esc would keep the field's trailing blanks), and the program ends when the
+// hint goes off.
 void HintEscSaves(bool on);
 // Whether the game waits for typed text in a field (a name, a number), for the devices without
 // keys (a touch screen opens its own keyboard).

@@ -56,10 +56,12 @@ std::uint64_t TypematicPeriodUs(int code) {
 
 namespace {
 
-constexpr std::uint16_t kEscWord = 0x011B;
+// Enter ends the field the game waits in as the player would, the name without the field's
+// trailing blanks.
+constexpr std::uint16_t kEnterWord = 0x1C0D;
 
-// A held quit request: Esc to the game while it saves, the end once the save is done. Called
-// after the host's events are read, within a step, so that a recording sees the Esc and the end
+// A held quit request: Enter to the game while it saves, the end once the save is done. Called
+// after the host's events are read, within a step, so that a recording sees the Enter and the end
 // at the points where they happened.
 void ServeQuitRequest() {
     State& s = gState;
@@ -70,7 +72,7 @@ void ServeQuitRequest() {
         throw ProgramExit{status};
     }
     // A full buffer takes it at a later pass.
-    if (s.quitEscOwed && KeyStore(kEscWord)) s.quitEscOwed = false;
+    if (s.quitKeyOwed && KeyStore(kEnterWord)) s.quitKeyOwed = false;
 }
 
 } // namespace
@@ -79,9 +81,9 @@ void RequestQuit(int status) {
     State& s = gState;
     // A replay has no player's work of its own to keep.
     if (replay::Playing() || !Hints().escSaves) throw ProgramExit{status};
-    if (s.quitStatus >= 0) return; // the first request's Esc is on its way
+    if (s.quitStatus >= 0) return; // the first request's Enter is on its way
     s.quitStatus = status;
-    s.quitEscOwed = true;
+    s.quitKeyOwed = true;
     ServeQuitRequest();
 }
 

@@ -76,6 +76,7 @@ bool CanMakeFiles(const std::string& dir) {
 }
 
 std::string gReason;            // why DecideFolders chose the player's folder
+std::string gDataReason;        // why it chose the data folder
 bool gDataBesidePlayer = false; // the player's folder is the current one, holding the data
 
 } // namespace
@@ -101,6 +102,8 @@ pcfile::Folders ChooseFolders(const FolderInputs& in) {
         f.data = in.cwd;
     else if (!in.besideProgram.empty())
         f.data = in.besideProgram;
+    else if (!in.buildData.empty())
+        f.data = in.buildData;
     else
         f.data = in.installDataDir;
     return f;
@@ -113,6 +116,14 @@ std::string PlayerFolderReason(const FolderInputs& in) {
     if (in.cwdHoldsData) return "the current folder holds the game's data but cannot be written";
     if (!in.xdgDataHome.empty() && in.xdgDataHome[0] == '/') return "XDG_DATA_HOME/brikfall";
     return "the usual place, ~/.local/share/brikfall";
+}
+
+std::string DataFolderReason(const FolderInputs& in) {
+    if (!in.dataEnv.empty()) return "BRIKFALL_DATA names it";
+    if (in.cwdHoldsData && (!in.homeEnv.empty() || !in.cwdWritable)) return "the current folder";
+    if (!in.besideProgram.empty()) return "../share/brikfall beside the program";
+    if (!in.buildData.empty()) return "the build's data, beside the program";
+    return "where the game is installed";
 }
 
 FolderInputs GatherFolderInputs() {
@@ -128,6 +139,10 @@ FolderInputs GatherFolderInputs() {
     const std::string program = ProgramFolder();
     if (!program.empty() && IsDirectory(program + "/../share/brikfall"))
         in.besideProgram = RealPath(program + "/../share/brikfall");
+    // A program run from its build folder (build/brikfall, from any current folder) plays the
+    // data generated beside it.
+    if (!program.empty() && !FindInFolder(program + "/data", kDataMarker).empty())
+        in.buildData = program + "/data";
     in.installDataDir = BRIKFALL_INSTALL_DATADIR;
     return in;
 }
@@ -136,6 +151,7 @@ void DecideFolders() {
     const FolderInputs in = GatherFolderInputs();
     pcfile::SetFolders(ChooseFolders(in));
     gReason = PlayerFolderReason(in);
+    gDataReason = DataFolderReason(in);
     gDataBesidePlayer = in.cwdHoldsData && in.cwdWritable && in.homeEnv.empty();
 }
 
@@ -149,16 +165,19 @@ std::string WhereText() {
         data += gDataBesidePlayer
                     ? " (not there, and not needed: the player's folder holds the data)"
                     : " (not found)";
+    data += "\n";
+    if (!gDataReason.empty() && !gDataBesidePlayer) data += "  (" + gDataReason + ")\n";
     return "player folder (scores, keys, saved zones): " + f.player + "\n" +
-           (why.empty() ? "" : "  (" + why + ")\n") + data + "\n";
+           (why.empty() ? "" : "  (" + why + ")\n") + data;
 }
 
 std::string MissingDataText() {
-    return "brikfall: the game's data files are in neither " + pcfile::CurrentFolders().player +
-           " nor " +
+    return "brikfall: the game's data files were not found, in neither " +
+           pcfile::CurrentFolders().player + " nor " +
            (pcfile::CurrentFolders().data.empty() ? "(no data folder)"
                                                   : pcfile::CurrentFolders().data) +
-           "; set BRIKFALL_DATA to the folder that holds them\n";
+           "; set BRIKFALL_DATA to the folder that holds them (data/ in the build folder, "
+           "share/brikfall where the game is installed)\n";
 }
 
 std::string EnvironmentHelp() {

@@ -19,16 +19,20 @@ struct FolderInputs {
     std::string xdgDataHome;    // $XDG_DATA_HOME, empty when unset
     std::string home;           // the player's home folder
     std::string besideProgram;  // ../share/brikfall next to the program, empty when missing
+    std::string buildData;      // data/ next to the program holding the data (a build folder)
     std::string installDataDir; // the data folder of the configured install prefix
 };
 
 // The folders these inputs give: the player's folder is the one BRIKFALL_HOME names, else the
 // current directory when it holds the data and can be written, otherwise the player's data home;
 // the data folder is the one named, else the current directory when it holds the data but is not
-// the player's folder, else the one beside the program, else the installed one.
+// the player's folder, else the one beside the program, else the build's (data/ beside a program
+// run where it was built), else the installed one.
 pcfile::Folders ChooseFolders(const FolderInputs& in);
 // Why ChooseFolders took that player's folder, in a few words for --where.
 std::string PlayerFolderReason(const FolderInputs& in);
+// Why ChooseFolders took that data folder, in a few words for --where.
+std::string DataFolderReason(const FolderInputs& in);
 // The inputs of this process (environment, current directory, the program's own path).
 FolderInputs GatherFolderInputs();
 // Decides the folders once for this run (pcfile::SetFolders).

@@ -16,4 +16,8 @@ std::string VersionText() {
            "It comes without any warranty. The game's own version banner: brikfall -v\n";
 }
 
+const char* VersionNumber() {
+    return BRIKFALL_VERSION;
+}
+
 } // namespace port

@@ -8,5 +8,7 @@ namespace port {
 
 // "brikfall 2.0.0", the copyright line and the licence in a sentence, one per line.
 std::string VersionText();
+// The release's number alone, "2.0.0".
+const char* VersionNumber();
 
 } // namespace port

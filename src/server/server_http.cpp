@@ -317,7 +317,8 @@ class Site {
                 for (const BoardKey& k : boards)
                     b += "<li><a href=\"" + BoardLink(k.pieceSet, k.zoneHash, "all") + "\">" +
                          PieceSetName(k.pieceSet) + " pieces, " + Html(ZoneSetLabel(k.zoneHash)) +
-                         " zones</a> (" + std::to_string(k.games) + " games)</li>";
+                         " zones</a> (" + std::to_string(k.games) +
+                         (k.games == 1 ? " game)</li>" : " games)</li>");
                 b += "</ul>";
             }
             b += "<h2>Latest runs</h2><ul>";

@@ -2,6 +2,7 @@
 // SQLite file hall.db in the current folder and verifies the runs it is sent.
 #include "pc/pc_folders.h"
 #include "port/port_folders.h"
+#include "port/port_version.h"
 #include "server/server_format.h"
 #include "server/server_http.h"
 #include "server/server_play.h"
@@ -28,17 +29,31 @@ namespace {
 
 using server::Config;
 
+constexpr const char* kUsage =
+    "usage: brikfall-server [serve] [--db FILE|postgresql://...] [--listen HOST:PORT]\n"
+    "                       [--workers N] [--data DIR] [--play DIR] [--lease SECONDS]\n"
+    "                       [--cpu-seconds N] [--submits-per-minute N] [--submit-burst N]\n"
+    "                       [--address-bytes-per-day N] [--keep-refused-days N]\n"
+    "       brikfall-server worker [--db ...] [--data DIR] [--lease SECONDS]\n"
+    "       brikfall-server hide RUN [--db ...]\n"
+    "       brikfall-server delete RUN [--db ...]\n"
+    "       brikfall-server --help | --version | --where\n";
+
 int Usage() {
-    std::fputs(
-        "usage: brikfall-server [serve] [--db FILE|postgresql://...] [--listen HOST:PORT]\n"
-        "                       [--workers N] [--data DIR] [--play DIR] [--lease SECONDS]\n"
-        "                       [--cpu-seconds N] [--submits-per-minute N] [--submit-burst N]\n"
-        "                       [--address-bytes-per-day N] [--keep-refused-days N]\n"
-        "       brikfall-server worker [--db ...] [--data DIR] [--lease SECONDS]\n"
-        "       brikfall-server hide RUN [--db ...]\n"
-        "       brikfall-server delete RUN [--db ...]\n",
-        stderr);
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+// --where: the game's data the runs would be verified against, and why that folder.
+int Where() {
+    const port::FolderInputs in = port::GatherFolderInputs();
+    const std::string data = port::ChooseFolders(in).data;
+    std::error_code ec;
+    const bool found =
+        !data.empty() && std::filesystem::exists(data + "/" + pcfile::kDataMarker, ec);
+    std::printf("data folder (read-only): %s%s\n  (%s)\n", data.c_str(),
+                found ? "" : " (not found)", port::DataFolderReason(in).c_str());
+    return 0;
 }
 
 bool Count(const char* text, long long max, long long& value) {
@@ -226,6 +241,16 @@ int main(int argc, char* argv[]) {
         if (argc != 5) return Usage();
         return server::RunVerifier(BrikfallMain, argv[2], argv[3], argv[4]);
     }
+    // Asked by packagers and service managers before anything is opened.
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("brikfall-server %s\n", port::VersionNumber());
+        return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "--where") return Where();
     Config config;
     std::string command = "serve";
     long long runId = -1;
@@ -308,7 +333,9 @@ int main(int argc, char* argv[]) {
     std::error_code ec;
     if (config.dataDir.empty() ||
         !std::filesystem::exists(config.dataDir + "/" + pcfile::kDataMarker, ec)) {
-        std::fprintf(stderr, "brikfall-server: the game's data was not found%s; give --data DIR\n",
+        std::fprintf(stderr,
+                     "brikfall-server: the game's data was not found%s; give --data DIR "
+                     "(or set BRIKFALL_DATA)\n",
                      config.dataDir.empty() ? "" : (" in " + config.dataDir).c_str());
         return 1;
     }

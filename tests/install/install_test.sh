@@ -22,16 +22,21 @@ fail() {
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$work/install.log"
 (cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/installed.txt"
-# The runner that plays the installed game, asked for by name.
-cmake --install "$build" --prefix "$prefix" --component headless >>"$work/install.log"
+# The headless runner comes with the game (it checks a recording for a bug report), with its
+# manual page: the game's, which describes it.
+grep -qx "$bindir/brikfall-headless" "$work/installed.txt" || fail "no brikfall-headless installed"
+[ "$(gzip -dc "$prefix/share/man/man6/brikfall-headless.6.gz")" = ".so man6/brikfall.6" ] ||
+    fail "brikfall-headless.6 does not open the game's page"
 sums() { (cd "$1" && find . -type f -exec sha256sum {} + | sort -k2); }
 sums "$prefix" >"$work/sums.txt"
 chmod -R a-w "$prefix"
 
 # The files for the desktop.
 desktop-file-validate "$prefix/share/applications/brikfall.desktop" || fail "desktop entry"
-appstreamcli validate --no-net "$prefix"/share/metainfo/*.metainfo.xml >"$work/appstream.log" ||
-    fail "metainfo: $(cat "$work/appstream.log")"
+appstreamcli validate --pedantic --no-net "$prefix"/share/metainfo/*.metainfo.xml \
+    >"$work/appstream.log" || fail "metainfo: $(cat "$work/appstream.log")"
+# Pedantic findings do not fail appstreamcli: none is allowed here either.
+grep -q "^[EWIP]: " "$work/appstream.log" && fail "metainfo: $(cat "$work/appstream.log")"
 warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man6/brikfall.6.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "manual page: $warnings"
 for size in 16 32 48 64 128 256; do
@@ -97,14 +102,15 @@ play "$moved" "$home2" "$src/tests/scripts/keys_redefine.txt"
 [ -s "$home2/.local/share/brikfall/BRIKFALL.CFG" ] || fail "moved: no key file"
 sums "$moved" | cmp -s - "$work/sums.txt" || fail "moved: an installed file changed"
 
-# The package holds exactly the files the install lists (the runner stays out of it).
+# The package holds exactly the files the install lists.
 export SOURCE_DATE_EPOCH=1767225600
 cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
     fail "cpack: $(tail -5 "$work/cpack.log")"
 deb=$(ls "$work"/package/brikfall_*.deb)
 dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./usr/||' | sort >"$work/packaged.txt"
 diff -u "$work/installed.txt" "$work/packaged.txt" || fail "package and install differ"
-for f in "$bindir/brikfall" share/man/man6/brikfall.6.gz share/doc/brikfall/copyright \
+for f in "$bindir/brikfall" "$bindir/brikfall-headless" share/man/man6/brikfall.6.gz \
+    share/man/man6/brikfall-headless.6.gz share/doc/brikfall/copyright \
     share/doc/brikfall/changelog.gz; do
     grep -qx "$f" "$work/packaged.txt" || fail "the package lacks /usr/$f"
 done

@@ -10,8 +10,8 @@ tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree/scripts" "$tree/build/data" "$tree/build/play" "$tree/bin"
 cp "$source_dir/scripts/play.sh" "$tree/scripts/"
-printf '#!/bin/sh\n' > "$tree/scripts/deps.sh"
-printf '#!/bin/sh\n' > "$tree/bin/cmake"
+printf '#!/bin/sh\necho "$*" > "%s/deps-args"\n' "$tree" > "$tree/scripts/deps.sh"
+printf '#!/bin/sh\necho "$*" >> "%s/cmake-args"\n' "$tree" > "$tree/bin/cmake"
 chmod +x "$tree/bin/cmake"
 cat > "$tree/build/brikfall" << 'GAME'
 #!/bin/sh
@@ -37,6 +37,10 @@ fail() { echo "FAIL: $*"; echo "$out"; ls -l "$play"; exit 1; }
 grep -qx "home=$(realpath "$play")" <<< "$out" || fail "the player's folder is not build/play"
 grep -qx "data=$(realpath "$data")" <<< "$out" || fail "the data folder is not build/data"
 grep -qx "args=-s" <<< "$out" || fail "the arguments did not reach the game"
+# Only what playing needs is installed; the headless runner, which checks a recording for a bug
+# report, is built with the game.
+[ "$(cat "$tree/deps-args")" = play ] || fail "deps.sh was asked for: $(cat "$tree/deps-args")"
+grep -q -- "--target brikfall brikfall-headless" "$tree/cmake-args" || fail "cmake: $(cat "$tree/cmake-args")"
 kept=$(find "$play" -mindepth 1 -maxdepth 1 -printf '%f\n' | sort | tr '\n' ' ')
 [ "$kept" = "BRIKFALL.SCO EASY.ZNE MINE.ZNE " ] || fail "build/play holds: $kept"
 [ "$(cat "$play/EASY.ZNE")" = "my own zone set" ] || fail "the player's EASY.ZNE was overwritten"

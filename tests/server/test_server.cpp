@@ -126,7 +126,7 @@ TEST_P(Server, RecordedGameIsVerifiedAndShownOnItsBoards) {
         << page;
     EXPECT_NE(hall.Get("/api/v1/players/zed").find("\"run\":1,"), std::string::npos);
     EXPECT_NE(hall.Get("/players/ZED").find("href=\"/runs/1\""), std::string::npos);
-    EXPECT_NE(hall.Get("/").find("standard pieces, standard zones</a> (1 games)"),
+    EXPECT_NE(hall.Get("/").find("standard pieces, standard zones</a> (1 game)"),
               std::string::npos);
     EXPECT_EQ(hall.Get("/healthz"), "ok\n");
     // One line per request and per verification.
@@ -514,7 +514,7 @@ TEST(WindowHall, NoAtTheQuestionSendsNothing) {
     Hall hall;
     for (const char* answer : {"no", "close"}) {
         const std::string out = PlayInWindow(
-            "http://127.0.0.1:" + std::to_string(hall.server.Port()), "ask", "menu", answer);
+            "http://127.0.0.1:" + std::to_string(hall.server.Port()), "ask", "game", answer);
         EXPECT_NE(out.find("Send this session to the hall of fame"), std::string::npos) << out;
         EXPECT_EQ(out.find("Sent"), std::string::npos) << answer << "\n" << out;
         EXPECT_NE(out.find("key file: none"), std::string::npos) << answer << "\n" << out;
@@ -527,7 +527,7 @@ TEST(WindowHall, SigtermAtTheQuestionSendsNothingAndEndsAsSigtermDoes) {
     gStore = "sqlite";
     Hall hall;
     const std::string out = PlayInWindow("http://127.0.0.1:" + std::to_string(hall.server.Port()),
-                                         "ask", "menu", "term", 143);
+                                         "ask", "game", "term", 143);
     EXPECT_NE(out.find("Send this session to the hall of fame"), std::string::npos) << out;
     EXPECT_EQ(out.find("Sent"), std::string::npos) << out;
     hall.Get("/api/v1/runs/1", 404);
@@ -540,8 +540,9 @@ TEST(WindowHall, EscStopsWaitingForTheVerdict) {
     Hall hall({"--workers", "0"});
     const std::string url = "http://127.0.0.1:" + std::to_string(hall.server.Port());
     const auto start = std::chrono::steady_clock::now();
-    const std::string out = PlayInWindow(url, "ask", "menu", "stop");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    const std::string out = PlayInWindow(url, "ask", "game", "stop");
+    // The game takes some 20 s; waiting for the verdict would take 60 more.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
     EXPECT_NE(out.find("Not waiting for the verdict; see " + url + "/runs/1"), std::string::npos)
         << out;
     EXPECT_NE(hall.Get("/api/v1/runs/1").find("\"status\":\"queued\""), std::string::npos);
@@ -559,10 +560,26 @@ TEST(WindowHall, AWindowClosedToEndTheSessionIsNotKeptOpen) {
     EXPECT_NE(out.find("key file: none"), std::string::npos) << out;
 }
 
+// A session that never started a game is not offered, asked about or sent, whatever submit says:
+// the window closes at once and the terminal says nothing of the hall.
+TEST(WindowHall, ASessionWithNoGameIsNotOffered) {
+    gStore = "sqlite";
+    Hall hall;
+    for (const char* submit : {"ask", "on"}) {
+        const std::string out = PlayInWindow(
+            "http://127.0.0.1:" + std::to_string(hall.server.Port()), submit, "menu", "none");
+        EXPECT_EQ(out.find("layer:"), std::string::npos) << submit << "\n" << out;
+        EXPECT_EQ(out.find("hall of fame"), std::string::npos) << submit << "\n" << out;
+        EXPECT_EQ(out.find("Verified"), std::string::npos) << submit << "\n" << out;
+        EXPECT_NE(out.find("key file: none"), std::string::npos) << submit << "\n" << out;
+        hall.Get("/api/v1/runs/1", 404);
+    }
+}
+
 // With submit = on nothing is asked; a hall that cannot be reached is said so plainly, with where
 // the recording stays and how to send it later.
 TEST(WindowHall, AHallThatCannotBeReachedIsSaidSo) {
-    const std::string out = PlayInWindow("http://127.0.0.1:1", "on", "menu", "wait");
+    const std::string out = PlayInWindow("http://127.0.0.1:1", "on", "game", "wait");
     EXPECT_EQ(out.find("Send this session"), std::string::npos) << out;
     EXPECT_NE(out.find("The hall of fame at http://127.0.0.1:1 cannot be reached"),
               std::string::npos)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The window closed, or SIGTERM, while a new record's name is half typed: the record is kept
-# under the name as typed (as Esc keeps it there), the program ends with the status it gives on
+# under the name as typed, without the field's trailing blanks (as Enter keeps it), the program ends with the status it gives on
 # any close (0 for the window, 143 for SIGTERM), and the recorded session replays to the same
 # score file.
 # Usage: window_close_record.sh SESSION_PROGRAM HEADLESS DATA_DIR
@@ -25,6 +25,10 @@ for ending in close:0 sigterm:143; do
         echo "FAIL $how: the record is lost (BRIKFALL.SCO: $(od -c "$work/$how/BRIKFALL.SCO" | head -3))"
         failed=1
         continue
+    fi
+    if grep -qa "WIN " "$work/$how/BRIKFALL.SCO"; then
+        echo "FAIL $how: the name is kept with the field's blanks (BRIKFALL.SCO: $(od -c "$work/$how/BRIKFALL.SCO" | head -3))"
+        failed=1
     fi
     out=$(cd "$data" && "$headless" --replay "$work/$how.rec" --shots "$work/$how-replay" 2>&1)
     if [ "$(echo "$out" | tail -n 1)" != "replay matched" ] ||

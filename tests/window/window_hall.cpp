@@ -3,8 +3,8 @@
 // drivers, and the answer once the question shows. Each menu the window's layer shows is printed
 // ("layer: TITLE | TEXT... | LINES..."), and what the sending prints follows in the terminal.
 // Usage: brikfall_window_hall RECORDING game|menu|closed yes|no|close|stop|wait|none
-//   game: a short game given up and its record entered; menu: Esc at the menu at once; closed:
-//   the window closed at the menu.
+//   game: a short game given up and its record entered; menu: Esc at the menu at once (a session
+//   with no game); closed: the same game, then the window closed at the menu.
 //   yes: Enter at the question, then a key once the verdict shows; no: Esc at the question;
 //   close: the window closed at the question; term: SIGTERM at the question; stop: Enter, then Esc
 //   while the verdict is awaited; wait: no question is expected (submit = on), a key once the
@@ -16,6 +16,7 @@
 #include "frontend/sdl/sdl_present.h"
 #include "frontend/sdl/sdl_submit.h"
 #include "pc/machine.h"
+#include "pc/pc_hints.h"
 #include "pc/replay/replay.h"
 #include "port/port_folders.h"
 #include "port/port_settings.h"
@@ -49,7 +50,12 @@ const std::vector<Step> kGame = {
     {2500, SDL_SCANCODE_RETURN}, {2500, SDL_SCANCODE_ESCAPE},
 };
 const std::vector<Step> kMenu = {{4000, SDL_SCANCODE_ESCAPE}};
-const std::vector<Step> kClosed = {{4000, SDL_SCANCODE_UNKNOWN}}; // the window closed
+// The same game, then the window closed at the menu instead of Esc.
+const std::vector<Step> kClosed = [] {
+    std::vector<Step> steps = kGame;
+    steps.back().key = SDL_SCANCODE_UNKNOWN;
+    return steps;
+}();
 
 // What the layer's menus have shown, one line each.
 std::mutex lock;
@@ -179,7 +185,7 @@ int main(int argc, char* argv[]) {
     std::string name = "brikfall";
     char* gameArgv[] = {name.data(), nullptr};
     const int status = machine::RunProgram(1, gameArgv, BrikfallMain);
-    submit::AfterSession(argv[1], replay::RecordingWhole());
+    submit::AfterSession(argv[1], replay::RecordingWhole() && !machine::Hints().games.empty());
     if (sdlhost::WindowOpen()) sdlhost::CloseWindow();
     injector.join();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

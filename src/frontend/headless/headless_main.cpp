@@ -149,6 +149,11 @@ int main(int argc, char* argv[]) {
     }
     if (!replayPath.empty()) {
         if (!scriptPath.empty() || !recordPath.empty() || !argument.empty()) return Usage();
+        // Before any file is compared: without the data every one would differ.
+        if (pcfile::DataMissing()) {
+            std::fputs(port::MissingDataText().c_str(), stderr);
+            return 2;
+        }
         return Replay(replayPath, options, soundLog, shots, poke);
     }
     if (!scriptPath.empty()) {

@@ -2,6 +2,8 @@
 #include "frontend/sdl/sdl_host.h"
 #include "frontend/sdl/sdl_submit.h"
 #include "pc/machine.h"
+#include "pc/pc_folders.h"
+#include "pc/pc_hints.h"
 #include "pc/replay/replay.h"
 #include "port/port_folders.h"
 #include "port/port_options.h"
@@ -153,6 +155,11 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "brikfall: --replay takes no other options or arguments\n");
             return 2;
         }
+        // Before any file is compared: without the data every one would differ.
+        if (pcfile::DataMissing()) {
+            std::fputs(port::MissingDataText().c_str(), stderr);
+            return 2;
+        }
         return Replay(r->value, args.game[0]);
     }
     // Every session of the game in the window gets a recording of its own, for a bug report;
@@ -184,9 +191,10 @@ int main(int argc, char* argv[]) {
                     port::OptionsHelp(kOptions).c_str(),
                     (port::EnvironmentHelp() + kWindowEnvironmentHelp).c_str(), kExitStatusHelp);
     if (status == 1 && pcfile::DataMissing()) std::fputs(port::MissingDataText().c_str(), stderr);
-    // Only a session of the game that showed the window and kept its recording is offered.
+    // Only a session of the game that showed the window, kept its recording and played a game is
+    // offered: the hall has nothing to show for one that never left the menus.
     if (!help && !own.empty() && sdlhost::WindowWasOpen())
-        submit::AfterSession(own, replay::RecordingWhole());
+        submit::AfterSession(own, replay::RecordingWhole() && !machine::Hints().games.empty());
     if (sdlhost::WindowOpen()) sdlhost::CloseWindow();
     return sdlhost::ExitStatusAfterGame(status);
 }

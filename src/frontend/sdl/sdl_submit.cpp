@@ -4,6 +4,7 @@
 #include "frontend/sdl/sdl_host.h"
 #include "pc/pc_file_replace.h"
 #include "pc/pc_folders.h"
+#include "port/port_account.h"
 #include "port/port_hall_protocol.h"
 #include "port/port_recordings.h"
 #include "port/port_settings.h"
@@ -84,8 +85,7 @@ std::string InstallKey() {
 }
 
 std::string DefaultName() {
-    const char* user = std::getenv("USER");
-    std::string name = user != nullptr ? user : "PLAYER";
+    std::string name = port::LoginName();
     for (char& c : name)
         if (c < 0x20 || c > 0x7E) c = '?';
     if (name.size() > 19) name.resize(19);

@@ -4,6 +4,7 @@
 #include "pc/replay/replay_format.h"
 #include "pc/pc.h"
 #include "pc/pc_file_replace.h"
+#include "pc/pc_folders.h"
 #include "pc/replay/replay.h"
 
 #include <algorithm>
@@ -513,6 +514,11 @@ bool LoadSession(const std::string& path, Session& session, std::string& error) 
 }
 
 bool CheckData(const Session& session, std::string& error) {
+    // Without the data every file would differ: say what is really wrong.
+    if (pcfile::DataMissing()) {
+        error = "the game's data files were not found";
+        return false;
+    }
     for (const DataRecord& d : session.data) {
         const std::string here =
             d.listing ? Hash16(ListHash(DosFindFiles(d.name.c_str()))) : FileHash(d.name);
