@@ -8,10 +8,9 @@
 
 namespace {
 
-// Closer than this, a deadline is slept for precisely instead of waiting on the event queue,
-// whose timeout has only millisecond steps. Above the paced checks' lead, so that their sleeps
-// cost one wake-up each; the events are read right after them.
-constexpr std::uint64_t kEventWaitMinUs = 6000;
+// The longest single wait on the window's events; a wait for input alone (no deadline) wakes this
+// often anyway, which costs nothing worth counting.
+constexpr std::uint64_t kLongestEventWaitUs = 1000000;
 
 timespec ToTimespec(std::uint64_t us) {
     timespec ts{};
@@ -117,20 +116,27 @@ std::uint64_t CalendarUs() {
     return us - std::min(us, held);
 }
 
-void SleepUntil(std::uint64_t machineDeadlineUs, machine::WaitKind) {
+void SleepUntil(std::uint64_t machineDeadlineUs, machine::WaitKind kind) {
     const std::uint64_t deadlineUs = sdlhost::RealUsOf(machineDeadlineUs);
     std::uint64_t now = sdlhost::MonotonicUs();
     if (deadlineUs <= now) return;
     sdlhost::MarkWakeUp();
-    // Far deadlines: wait on the window's events, so that a key or a click ends the wait.
-    if (deadlineUs - now >= kEventWaitMinUs && sdlhost::WindowOpen() && !sdlhost::EventStashed()) {
-        int ms = static_cast<int>((deadlineUs - now - kEventWaitMinUs / 2) / 1000);
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, ms)) {
-            sdlhost::StashEvent(event);
-            return;
+    // Wait on the window's events, so that a key or a click ends any sleep at once. Their
+    // timeout has millisecond steps: a paced check's sleep may end up to one late (the passes'
+    // absolute deadlines keep their pace), a delay or a frame ends on time, its last fraction
+    // of a millisecond slept precisely.
+    if (sdlhost::WindowOpen() && !sdlhost::EventStashed()) {
+        const std::uint64_t left = std::min(deadlineUs - now, kLongestEventWaitUs);
+        const std::uint64_t ms =
+            kind == machine::WaitKind::Input ? (left + 999) / 1000 : left / 1000;
+        if (ms > 0) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, static_cast<int>(ms))) {
+                sdlhost::StashEvent(event);
+                return;
+            }
+            if (kind == machine::WaitKind::Input || deadlineUs <= sdlhost::MonotonicUs()) return;
         }
-        if (deadlineUs <= sdlhost::MonotonicUs()) return;
     }
     // A signal (EINTR) ends the sleep early: the caller's next event read sees it.
     timespec ts = ToTimespec(deadlineUs);
