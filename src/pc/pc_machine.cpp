@@ -246,8 +246,9 @@ void WaitLoop(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey, bool en
         const bool batchSleep =
             s.pacedLeadUs > 0 && deadlineUs <= now + s.pacedLeadUs + kMicrosPerSlice;
         if (s.graphics && kind != WaitKind::Frame) {
-            if (s.presentAtOnce && s.changeWaiting) {
-                const std::uint64_t gap = now < s.answerUntilUs ? kMicrosPerLook : kMicrosPerFrame;
+            const bool answering = now < s.answerUntilUs;
+            if (s.presentAtOnce && s.changeWaiting && (answering || !batchSleep)) {
+                const std::uint64_t gap = answering ? kMicrosPerLook : kMicrosPerFrame;
                 wake = std::min(wake, std::max(now + 1, s.presentedUs + gap));
             } else if (!batchSleep)
                 wake = std::min(wake,

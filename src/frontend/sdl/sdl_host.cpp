@@ -2,9 +2,13 @@
 #include "frontend/sdl/sdl_host.h"
 #include "pc/host.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <dlfcn.h>
+#include <poll.h>
 
 namespace {
 
@@ -17,6 +21,40 @@ timespec ToTimespec(std::uint64_t us) {
     ts.tv_sec = static_cast<std::time_t>(us / 1000000);
     ts.tv_nsec = static_cast<long>(us % 1000000) * 1000;
     return ts;
+}
+
+// The X server's connection, waited on directly: one sleep, precise to the microsecond, that any
+// event ends. SDL's own wait reads every device first and counts in whole milliseconds. The X
+// library is the one SDL has loaded already; nothing is linked for it.
+struct XConnection {
+    SDL_Window* window = nullptr; // the window it was found for
+    Display* display = nullptr;
+    int fd = -1;
+    int (*eventsQueued)(Display*, int) = nullptr;
+};
+XConnection gX;
+
+const XConnection& X() {
+    SDL_Window* window = sdlhost::Window();
+    if (window == gX.window) return gX;
+    gX = XConnection{};
+    gX.window = window;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return gX;
+    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (x11 == nullptr) return gX;
+    using EventsQueued = int (*)(Display*, int);
+    using ConnectionNumber = int (*)(Display*);
+    auto queued = reinterpret_cast<EventsQueued>(::dlsym(x11, "XEventsQueued"));
+    auto number = reinterpret_cast<ConnectionNumber>(::dlsym(x11, "XConnectionNumber"));
+    ::dlclose(x11); // SDL keeps it loaded
+    if (queued == nullptr || number == nullptr) return gX;
+    gX.display = info.info.x11.display;
+    gX.eventsQueued = queued;
+    gX.fd = number(gX.display);
+    return gX;
 }
 
 // The machine's clock is the monotonic clock run at a speed: machine = base + (real - realBase) *
@@ -125,6 +163,16 @@ void SleepUntil(std::uint64_t machineDeadlineUs, machine::WaitKind kind) {
     // timeout has millisecond steps: a paced check's sleep may end up to one late (the passes'
     // absolute deadlines keep their pace), a delay or a frame ends on time, its last fraction
     // of a millisecond slept precisely.
+    if (sdlhost::WindowOpen() && !sdlhost::EventStashed() && X().fd >= 0) {
+        // Events already taken off the connection wait no longer.
+        if (gX.eventsQueued(gX.display, QueuedAlready) > 0 ||
+            SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+            return;
+        pollfd connection{gX.fd, POLLIN, 0};
+        const timespec left = ToTimespec(std::min(deadlineUs - now, kLongestEventWaitUs));
+        ::ppoll(&connection, 1, &left, nullptr);
+        return;
+    }
     if (sdlhost::WindowOpen() && !sdlhost::EventStashed()) {
         const std::uint64_t left = std::min(deadlineUs - now, kLongestEventWaitUs);
         const std::uint64_t ms =
