@@ -33,6 +33,7 @@ void RunKeyRepeat(std::uint64_t now) {
     while (k.heldWord != 0 && now >= k.nextRepeatUs) {
         KeyStore(k.heldWord);
         k.nextRepeatUs += RepeatPeriodUs(k.rateCode);
+        gState.answerUntilUs = now + kMicrosAnswer; // a held key's answers go out at once too
     }
 }
 } // namespace
