@@ -89,4 +89,61 @@ TEST(PacedChecksRunningAhead, LeadHoldsAgainstTheRealClock) {
     }
 }
 
+// The window shows a change as soon as it is drawn (one frame a refresh), and the answer to a key
+// without waiting for its frame slot; a key also ends the paced checks' sleep. When the change
+// showed, in the clock's microseconds after the frame shown before it, played the window's way
+// or the old way (a look for changes once a frame).
+std::uint64_t ShownAfter(bool atOnce, bool key) {
+    headless::Configure(headless::Options{});
+    machine::State& m = machine::M();
+    m.pacedLeadUs = machine::kMicrosPacedLead;
+    m.presentAtOnce = atOnce;
+    VideoSetGraphicsMode(false);
+    for (int i = 0; i < 100 && !m.presentedOnce; ++i) KbdPeek();
+    const std::uint64_t shown = m.presentedUs;
+    m.vga[100] ^= 1; // the game draws (a piece moved)
+    if (key) machine::KeyPress(0x4B00, 1);
+    while (m.shownVga != m.vga && headless::VirtualNowUs() < shown + 100000) KbdPeek();
+    return m.presentedUs - shown;
+}
+
+TEST(ShowingTheScreen, AKeysAnswerGoesOutAtOnceOtherChangesAtTheirFrameSlot) {
+    EXPECT_LE(ShownAfter(true, true), machine::kMicrosPacedLead + machine::kMicrosPerSlice);
+    EXPECT_GE(ShownAfter(true, false), machine::kMicrosPerFrame);
+    EXPECT_LT(ShownAfter(true, false), machine::kMicrosPerFrame + machine::kMicrosPacedLead);
+    // The old way (the headless runner's, which keeps it) looks once a frame, key or not.
+    EXPECT_GE(ShownAfter(false, true), machine::kMicrosPerFrame);
+}
+
+// A key read while the passes are far ahead of the clock (a still menu's lead): the window's way
+// the game sees it at once and the passes come back near the clock; the old way the sleep
+// runs to its end first. The clock's advance over the check that read the key.
+std::uint64_t SleptAfterKey(bool atOnce) {
+    bool armed = false;
+    headless::Options options;
+    options.onPump = [&armed] {
+        if (!armed) return;
+        armed = false;
+        machine::KeyPress(0x0231, 2);
+    };
+    headless::Configure(options);
+    machine::State& m = machine::M();
+    m.pacedLeadUs = machine::kMicrosStillLead;
+    m.presentAtOnce = atOnce;
+    while (m.pacedUs + machine::kMicrosPerSlice < m.pacedLeadUs) KbdPeek();
+    const std::uint64_t before = headless::VirtualNowUs();
+    armed = true;
+    KbdPeek();
+    EXPECT_NE(m.keyboard.head, m.keyboard.tail);
+    if (atOnce) {
+        EXPECT_LE(m.pacedUs, headless::VirtualNowUs() + machine::kMicrosPacedLead);
+    }
+    return headless::VirtualNowUs() - before;
+}
+
+TEST(ShowingTheScreen, AKeyEndsThePacedChecksSleep) {
+    EXPECT_EQ(SleptAfterKey(true), 0u);
+    EXPECT_GE(SleptAfterKey(false), machine::kMicrosStillLead);
+}
+
 } // namespace

@@ -23,6 +23,14 @@ constexpr std::uint64_t kMicrosPerResync = 50000;
 // How far ahead of real time the window front-end lets paced checks run before sleeping: a few
 // slices in one go, so that the process wakes a few hundred times a second instead of once a pass.
 constexpr std::uint64_t kMicrosPacedLead = 4000;
+// The lead while nothing moves (a still menu): few wake-ups. The player's input ends such a sleep
+// at once, and the clock of the passes comes back within kMicrosPacedLead of real time.
+constexpr std::uint64_t kMicrosStillLead = 40000;
+// A look for a changed screen compares 64 KB: between sleeps, at most once this often.
+constexpr std::uint64_t kMicrosPerLook = 1000;
+// How long after a key or a click its answer is shown at once, one frame a look at most: the
+// game draws it within a pass or two.
+constexpr std::uint64_t kMicrosAnswer = 5000;
 
 // Why the program is waiting: the headless runner needs to know when the game waits for input.
 enum class WaitKind { Input, Delay, Frame };
@@ -72,6 +80,18 @@ struct State {
     std::uint64_t pacedLeadUs = 0;
     std::uint64_t presentedUs = 0;
     bool presentedOnce = false;
+    // The front-end shows a change as soon as it is drawn, at most one frame a refresh (instead
+    // of looking for changes once a refresh): when the screen was last compared with the shown
+    // one, and whether a change waits for its frame slot. Set by the window front-end.
+    bool presentAtOnce = false;
+    std::uint64_t lookedUs = 0;
+    bool changeWaiting = false;
+    // The player pressed a key or a button since the last paced sleep began: the sleep ends, so
+    // the game sees it at once instead of after the batch of paced checks it ran ahead.
+    bool inputArrived = false;
+    // Until then a change is shown without waiting for its frame slot: the answer to a key or a
+    // click just pressed (set by those, never by the pointer's moves, which come in streams).
+    std::uint64_t answerUntilUs = 0;
     // The host shows frames. A replay that only checks the session (headless) shows none, and
     // skips comparing and copying each frame; the frames' timing is the same either way.
     bool framesShown = true;

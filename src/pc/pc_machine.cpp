@@ -33,6 +33,7 @@ void RunKeyRepeat(std::uint64_t now) {
     while (k.heldWord != 0 && now >= k.nextRepeatUs) {
         KeyStore(k.heldWord);
         k.nextRepeatUs += RepeatPeriodUs(k.rateCode);
+        gState.answerUntilUs = now + kMicrosAnswer; // a held key's answers go out at once too
     }
 }
 } // namespace
@@ -104,6 +105,8 @@ void KeyPress(std::uint16_t word, int id) {
     Keyboard& k = gState.keyboard;
     if (word == 0 || replay::InputBlocked()) return;
     KeyStore(word);
+    gState.inputArrived = true;
+    gState.answerUntilUs = host::NowUs() + kMicrosAnswer;
     k.heldWord = word;
     k.heldId = id;
     k.nextRepeatUs = host::NowUs() + RepeatDelayUs(k.delayCode);
@@ -124,6 +127,7 @@ void MouseMoveTo(int screenX, int screenY) {
     if (x == gState.mouse.x && y == gState.mouse.y) return;
     gState.mouse.x = x;
     gState.mouse.y = y;
+    gState.inputArrived = true;
     replay::MouseMoved(x, y);
 }
 
@@ -138,13 +142,51 @@ void MouseButton(int button, bool down) {
         m.pressY[static_cast<std::size_t>(button)] = m.y;
     }
     m.buttons = down ? (m.buttons | bit) : (m.buttons & ~bit);
+    gState.inputArrived = true;
+    gState.answerUntilUs = host::NowUs() + kMicrosAnswer;
 }
 
 namespace {
 
-void WaitLoop(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey);
+void WaitLoop(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey, bool endOnInput = false);
 
-void PresentDue(bool force) {
+bool PointerShown() {
+    const State& s = gState;
+    return s.mouse.setup == MouseSetup::Present && s.mouse.cursorLevel >= 0;
+}
+
+bool ScreenChanged() {
+    const State& s = gState;
+    const bool pointer = PointerShown();
+    const int px = s.mouse.x / 2, py = s.mouse.y;
+    return !s.presentedOnce || s.windowChanged || pointer != s.shownPointer ||
+           (pointer && (px != s.shownX || py != s.shownY)) ||
+           std::memcmp(s.vga.data(), s.shownVga.data(), s.vga.size()) != 0 ||
+           std::memcmp(s.dac.data(), s.shownDac.data(), s.dac.size()) != 0;
+}
+
+void Show(std::uint64_t now);
+
+// The window's way: a change is shown as soon as it is seen, one frame a refresh at most; the
+// screen is compared before each sleep (the game draws only between them) and, between sleeps,
+// once a millisecond at most.
+void PresentAtOnce(bool beforeSleep) {
+    State& s = gState;
+    const std::uint64_t now = host::NowUs();
+    if (!s.changeWaiting) {
+        if (s.presentedOnce && !beforeSleep && now < s.lookedUs + kMicrosPerLook) return;
+        s.lookedUs = now;
+        if (!ScreenChanged()) return;
+        s.changeWaiting = true;
+    }
+    // A changing screen (the apple blinks every few passes) fills every frame slot: the answer
+    // to the player's key goes out without waiting for the next one.
+    const std::uint64_t gap = now < s.answerUntilUs ? kMicrosPerLook : kMicrosPerFrame;
+    if (s.presentedOnce && now < s.presentedUs + gap) return; // its slot is near
+    Show(now);
+}
+
+void PresentDue(bool force, bool beforeSleep = false) {
     State& s = gState;
     if (!s.graphics) return;
     std::uint64_t now = host::NowUs();
@@ -153,43 +195,51 @@ void PresentDue(bool force) {
         WaitLoop(s.presentedUs + kMicrosPerFrame, WaitKind::Frame, false);
         now = host::NowUs();
     }
+    if (!force && s.presentAtOnce && s.framesShown) return PresentAtOnce(beforeSleep);
     if (s.presentedOnce && now < s.presentedUs + kMicrosPerFrame) return;
     if (!s.framesShown) {
         s.presentedOnce = true;
         s.presentedUs = now;
         return;
     }
-    const bool pointer = s.mouse.setup == MouseSetup::Present && s.mouse.cursorLevel >= 0;
-    const int px = s.mouse.x / 2, py = s.mouse.y;
-    const bool changed = !s.presentedOnce || s.windowChanged || pointer != s.shownPointer ||
-                         (pointer && (px != s.shownX || py != s.shownY)) ||
-                         std::memcmp(s.vga.data(), s.shownVga.data(), s.vga.size()) != 0 ||
-                         std::memcmp(s.dac.data(), s.shownDac.data(), s.dac.size()) != 0;
-    if (!changed) {
-        // Nothing to show: look again a frame later (the screen's refresh rhythm).
-        s.presentedUs = now;
+    if (!ScreenChanged()) {
+        // Nothing to show: look again a frame later (the screen's refresh rhythm). Shown at
+        // once, the last frame shown keeps the rhythm.
+        if (!s.presentAtOnce) s.presentedUs = now;
         return;
     }
+    Show(now);
+}
+
+void Show(std::uint64_t now) {
+    State& s = gState;
+    const bool pointer = PointerShown();
+    const int px = s.mouse.x / 2, py = s.mouse.y;
     s.shownVga = s.vga;
     s.shownDac = s.dac;
     s.shownPointer = pointer;
     s.shownX = px;
     s.shownY = py;
     s.windowChanged = false;
+    s.changeWaiting = false;
     s.presentedOnce = true;
     s.presentedUs = now;
+    s.lookedUs = now;
     host::Present(s.vga, s.dac, pointer, px, py);
 }
 
-void WaitLoop(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey) {
+// endOnInput: the player's input ends the wait (a paced check's sleep, which only keeps the
+// passes from running ahead of real time).
+void WaitLoop(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey, bool endOnInput) {
     State& s = gState;
     for (;;) {
         host::PumpEvents();
         ServeQuitRequest();
         std::uint64_t now = host::NowUs();
         RunKeyRepeat(now);
-        if (kind != WaitKind::Frame) PresentDue(false);
+        if (kind != WaitKind::Frame) PresentDue(false, true);
         if (stopWhenKey && s.keyboard.head != s.keyboard.tail) return;
+        if (endOnInput && s.inputArrived) return;
         now = host::NowUs();
         if (now >= deadlineUs) return;
         std::uint64_t wake = deadlineUs;
@@ -198,8 +248,16 @@ void WaitLoop(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey) {
         // that time is shown right after it rather than costing a wake-up of its own.
         const bool batchSleep =
             s.pacedLeadUs > 0 && deadlineUs <= now + s.pacedLeadUs + kMicrosPerSlice;
-        if (s.graphics && kind != WaitKind::Frame && !batchSleep)
-            wake = std::min(wake, std::max(now + 1, s.presentedUs + kMicrosPerFrame));
+        if (s.graphics && kind != WaitKind::Frame) {
+            const bool answering = now < s.answerUntilUs;
+            if (s.presentAtOnce && s.changeWaiting && (answering || !batchSleep)) {
+                const std::uint64_t gap = answering ? kMicrosPerLook : kMicrosPerFrame;
+                wake = std::min(wake, std::max(now + 1, s.presentedUs + gap));
+            } else if (!batchSleep)
+                wake = std::min(wake,
+                                std::max(now + 1, (s.presentAtOnce ? s.lookedUs : s.presentedUs) +
+                                                      kMicrosPerFrame));
+        }
         host::SleepUntil(std::max(wake, now), kind);
     }
 }
@@ -245,9 +303,10 @@ void PacedCheck() {
         const std::uint64_t deadline = s.pacedUs + kMicrosPerSlice;
         // Ahead of real time by less than the allowed lead: the pass is done at once, and the
         // sleep that catches up comes when the lead is used up (it ends on the deadline, lead 0).
-        if (now < deadline && deadline - now >= s.pacedLeadUs)
-            WaitLoop(deadline, WaitKind::Input, false);
-        else {
+        if (now < deadline && deadline - now >= s.pacedLeadUs) {
+            s.inputArrived = false;
+            WaitLoop(deadline, WaitKind::Input, false, s.presentAtOnce);
+        } else {
             host::PumpEvents();
             ServeQuitRequest();
             RunKeyRepeat(now);
@@ -257,6 +316,10 @@ void PacedCheck() {
         // after a long gap (a delay, a slow frame) the rhythm starts afresh.
         const std::uint64_t after = host::NowUs();
         s.pacedUs = (after > deadline + kMicrosPerResync) ? after : deadline;
+        // Input ends a still screen's long lead: the passes go on from near real time, so what
+        // the input starts (a tone, say) is not stamped that far ahead.
+        if (s.inputArrived && s.pacedLeadUs > kMicrosPacedLead)
+            s.pacedUs = std::min(s.pacedUs, after + kMicrosPacedLead);
     });
 }
 

@@ -97,6 +97,10 @@ void PadPoll(std::uint64_t nowUs) {
     port::PadFeed(ReadPads(), nowUs);
 }
 
+bool PadsOpen() {
+    return pads.on && !pads.open.empty();
+}
+
 void PadStop() {
     pads.open.clear();
     if (pads.on) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);

@@ -2,22 +2,59 @@
 #include "frontend/sdl/sdl_host.h"
 #include "pc/host.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <dlfcn.h>
+#include <poll.h>
 
 namespace {
 
-// Closer than this, a deadline is slept for precisely instead of waiting on the event queue,
-// whose timeout has only millisecond steps. Above the paced checks' lead, so that their sleeps
-// cost one wake-up each; the events are read right after them.
-constexpr std::uint64_t kEventWaitMinUs = 6000;
+// The longest single wait on the window's events; a wait for input alone (no deadline) wakes this
+// often anyway, which costs nothing worth counting.
+constexpr std::uint64_t kLongestEventWaitUs = 1000000;
 
 timespec ToTimespec(std::uint64_t us) {
     timespec ts{};
     ts.tv_sec = static_cast<std::time_t>(us / 1000000);
     ts.tv_nsec = static_cast<long>(us % 1000000) * 1000;
     return ts;
+}
+
+// The X server's connection, waited on directly: one sleep, precise to the microsecond, that any
+// event ends. SDL's own wait reads every device first and counts in whole milliseconds. The X
+// library is the one SDL has loaded already; nothing is linked for it.
+struct XConnection {
+    SDL_Window* window = nullptr; // the window it was found for
+    Display* display = nullptr;
+    int fd = -1;
+    int (*eventsQueued)(Display*, int) = nullptr;
+};
+XConnection gX;
+
+const XConnection& X() {
+    SDL_Window* window = sdlhost::Window();
+    if (window == gX.window) return gX;
+    gX = XConnection{};
+    gX.window = window;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return gX;
+    void* x11 = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (x11 == nullptr) return gX;
+    using EventsQueued = int (*)(Display*, int);
+    using ConnectionNumber = int (*)(Display*);
+    auto queued = reinterpret_cast<EventsQueued>(::dlsym(x11, "XEventsQueued"));
+    auto number = reinterpret_cast<ConnectionNumber>(::dlsym(x11, "XConnectionNumber"));
+    ::dlclose(x11); // SDL keeps it loaded
+    if (queued == nullptr || number == nullptr) return gX;
+    gX.display = info.info.x11.display;
+    gX.eventsQueued = queued;
+    gX.fd = number(gX.display);
+    return gX;
 }
 
 // The machine's clock is the monotonic clock run at a speed: machine = base + (real - realBase) *
@@ -117,20 +154,37 @@ std::uint64_t CalendarUs() {
     return us - std::min(us, held);
 }
 
-void SleepUntil(std::uint64_t machineDeadlineUs, machine::WaitKind) {
+void SleepUntil(std::uint64_t machineDeadlineUs, machine::WaitKind kind) {
     const std::uint64_t deadlineUs = sdlhost::RealUsOf(machineDeadlineUs);
     std::uint64_t now = sdlhost::MonotonicUs();
     if (deadlineUs <= now) return;
     sdlhost::MarkWakeUp();
-    // Far deadlines: wait on the window's events, so that a key or a click ends the wait.
-    if (deadlineUs - now >= kEventWaitMinUs && sdlhost::WindowOpen() && !sdlhost::EventStashed()) {
-        int ms = static_cast<int>((deadlineUs - now - kEventWaitMinUs / 2) / 1000);
-        SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, ms)) {
-            sdlhost::StashEvent(event);
+    // Wait on the window's events, so that a key or a click ends any sleep at once. Their
+    // timeout has millisecond steps: a paced check's sleep may end up to one late (the passes'
+    // absolute deadlines keep their pace), a delay or a frame ends on time, its last fraction
+    // of a millisecond slept precisely.
+    if (sdlhost::WindowOpen() && !sdlhost::EventStashed() && X().fd >= 0) {
+        // Events already taken off the connection wait no longer.
+        if (gX.eventsQueued(gX.display, QueuedAlready) > 0 ||
+            SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
             return;
+        pollfd connection{gX.fd, POLLIN, 0};
+        const timespec left = ToTimespec(std::min(deadlineUs - now, kLongestEventWaitUs));
+        ::ppoll(&connection, 1, &left, nullptr);
+        return;
+    }
+    if (sdlhost::WindowOpen() && !sdlhost::EventStashed()) {
+        const std::uint64_t left = std::min(deadlineUs - now, kLongestEventWaitUs);
+        const std::uint64_t ms =
+            kind == machine::WaitKind::Input ? (left + 999) / 1000 : left / 1000;
+        if (ms > 0) {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, static_cast<int>(ms))) {
+                sdlhost::StashEvent(event);
+                return;
+            }
+            if (kind == machine::WaitKind::Input || deadlineUs <= sdlhost::MonotonicUs()) return;
         }
-        if (deadlineUs <= sdlhost::MonotonicUs()) return;
     }
     // A signal (EINTR) ends the sleep early: the caller's next event read sees it.
     timespec ts = ToTimespec(deadlineUs);

@@ -120,6 +120,8 @@ std::string HomeShort(const std::string& path);
 void PadStart();
 void PadEvent(const SDL_Event& event);
 void PadPoll(std::uint64_t nowUs);
+// A pad is connected: its stick is followed at every event read.
+bool PadsOpen();
 void PadStop();
 
 // An event taken off the queue while sleeping, handed to the next PumpEvents first. Only one

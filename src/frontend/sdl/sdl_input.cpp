@@ -4,6 +4,7 @@
 // the player's keyboard layout, as a DOS keyboard driver would have given it.
 #include "frontend/sdl/sdl_host.h"
 #include "pc/host.h"
+#include "pc/pc_hints.h"
 #include "pc/pc_keys.h"
 #include "pc/replay/replay.h"
 #include "port/port_settings.h"
@@ -13,12 +14,16 @@
 #include <bitset>
 #include <csignal>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 
 namespace {
 
 constexpr std::uint64_t kEventReadIntervalUs = 2000;
+// A menu with no input and no new frame for this long is still: the paced checks run far ahead
+// between sleeps (input ends a sleep at once).
+constexpr std::uint64_t kStillAfterUs = 1000000;
 
 // The settings menu's key. The game never reads F10 and its key screen cannot bind it (a function
 // key types no character and is not one of the keys it names), so taking it away loses the
@@ -103,6 +108,7 @@ struct PendingKey {
 std::optional<PendingKey> pending;
 std::optional<SDL_Event> stashed;
 bool wokeUp = false;
+std::uint64_t lastInputUs = 0;
 std::bitset<SDL_NUM_SCANCODES> keysDown;
 // What the events asked of the window itself, done once they are all read.
 bool menuWanted = false;
@@ -319,6 +325,20 @@ void Handle(const SDL_Event& e) {
     }
 }
 
+// Few wake-ups while nothing moves: at a menu (a game counts its falls in passes, which keep
+// their short batches), nothing held, no pad to follow, no message fading, and neither input nor
+// a new frame for a while.
+void ChoosePacedLead(std::uint64_t now) {
+    machine::State& m = machine::M();
+    if (m.inputArrived || keysDown.any()) lastInputUs = now;
+    const bool still = !machine::Hints().inGame && m.keyboard.heldWord == 0 && !replay::Playing() &&
+                       !sdlhost::PadsOpen() &&
+                       sdlhost::LayerNextChangeUs() == std::numeric_limits<std::uint64_t>::max() &&
+                       now - lastInputUs >= kStillAfterUs &&
+                       host::NowUs() >= m.presentedUs + kStillAfterUs;
+    m.pacedLeadUs = still ? machine::kMicrosStillLead : machine::kMicrosPacedLead;
+}
+
 } // namespace
 
 namespace sdlhost {
@@ -396,6 +416,7 @@ void PumpEvents() {
         sdlhost::HoldForMenu();
     }
     sdlhost::LayerTick();
+    ChoosePacedLead(now);
 }
 
 } // namespace host

@@ -150,6 +150,7 @@ int main(int argc, char* argv[]) {
                                      name != nullptr ? name->value : "");
     }
     machine::M().pacedLeadUs = machine::kMicrosPacedLead;
+    machine::M().presentAtOnce = true;
     if (const port::PortOption* r = port::FindOption(args, "--replay")) {
         if (args.game.size() > 1 || port::FindOption(args, "--record")) {
             std::fprintf(stderr, "brikfall: --replay takes no other options or arguments\n");
