@@ -120,6 +120,12 @@ TEST(GameClient, EachAnswerOfAHallIsReportedAsWhatItIs) {
          {"Refused: this game is already on the boards as run 3 by \"Q\"",
           "The games are on the boards as run 3: http://127.0.0.1:"},
          1},
+        {"a session with no game",
+         202,
+         R"({"id":5,"new":true})",
+         R"({"id":5,"status":"verified","player":"BOBBY","games":[]})",
+         {"Verified. The session holds no game to place on a board."},
+         0},
     };
     for (const Case& c : cases) {
         FakeHall hall(c.postStatus, c.postBody, c.run);
@@ -131,7 +137,8 @@ TEST(GameClient, EachAnswerOfAHallIsReportedAsWhatItIs) {
         if (c.postStatus != 202) {
             EXPECT_EQ(sent.out.find("Sent to"), std::string::npos) << c.what << "\n" << sent.out;
         }
-        EXPECT_EQ(sent.out.find("place"), std::string::npos) << c.what << "\n" << sent.out;
+        EXPECT_EQ(sent.out.find("): place "), std::string::npos) << c.what << "\n" << sent.out;
+        EXPECT_EQ(sent.out.find("The games it holds:"), std::string::npos) << c.what;
         EXPECT_TRUE(sent.recordingKept) << c.what;
     }
 }

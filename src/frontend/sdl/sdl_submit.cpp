@@ -289,8 +289,11 @@ int Send(const std::string& path, const std::string& name, Channel& ch) {
             return 1;
         }
         if (status == "verified") {
-            ch.say({"Verified. The games it holds:", "Verified.", false});
             const auto games = run.find("games");
+            const bool anyGame = games != run.end() && games->is_array() && !games->empty();
+            ch.say({anyGame ? "Verified. The games it holds:"
+                            : "Verified. The session holds no game to place on a board.",
+                    "Verified.", false});
             int count = 0;
             if (games != run.end() && games->is_array())
                 for (const Json& game : *games) {
