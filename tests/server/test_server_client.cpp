@@ -169,7 +169,7 @@ TEST(WindowHall, ARefusedRunIsOfferedToBeSentAgain) {
     const std::string run = "cd " + home + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
                             "XDG_CONFIG_HOME=" + home + "/config BRIKFALL_HOME=" + home +
                             "/player BRIKFALL_DATA=" + BRIKFALL_DATA_DIR + " " +
-                            BRIKFALL_WINDOW_HALL + " " + home + "/session.rec menu again > " +
+                            BRIKFALL_WINDOW_HALL + " " + home + "/session.rec game again > " +
                             "out.txt 2>&1";
     EXPECT_EQ(WEXITSTATUS(std::system(run.c_str())), 0);
     const std::string out = ReadFile(home + "/out.txt");
