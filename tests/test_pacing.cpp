@@ -141,6 +141,25 @@ std::uint64_t SleptAfterKey(bool atOnce) {
     return headless::VirtualNowUs() - before;
 }
 
+// The page keeps a lead of a frame and shows frames its own way: the player's input (a pointer
+// moving at every pass here) never keeps the passes from sleeping, which is when the page runs.
+TEST(ShowingTheScreen, InputNeverKeepsThePassesFromSleeping) {
+    headless::Options options;
+    headless::Configure(options);
+    machine::State& m = machine::M();
+    m.pacedLeadUs = machine::kMicrosPerFrame;
+    m.presentAtOnce = false;
+    const std::uint64_t before = headless::VirtualNowUs();
+    constexpr int kPasses = 100;
+    for (int i = 0; i < kPasses; ++i) {
+        machine::MouseMoveTo(i % 2 * 10, 0);
+        KbdPeek();
+    }
+    EXPECT_GE(headless::VirtualNowUs() - before, kPasses * machine::kMicrosPerSlice -
+                                                     machine::kMicrosPerFrame -
+                                                     machine::kMicrosPerSlice);
+}
+
 TEST(ShowingTheScreen, AKeyEndsThePacedChecksSleep) {
     EXPECT_EQ(SleptAfterKey(true), 0u);
     EXPECT_GE(SleptAfterKey(false), machine::kMicrosStillLead);
