@@ -146,6 +146,14 @@ long long RunId(const std::string& json) {
     return at == std::string::npos ? -1 : std::atoll(json.c_str() + at + 5);
 }
 
+std::string Variant(const std::string& recording, int n) {
+    const std::size_t at = recording.find("\nt ");
+    const std::size_t space = recording.find(' ', at + 3);
+    const std::size_t end = recording.find('\n', space);
+    const long long ms = std::atoll(recording.substr(space + 1, end - space - 1).c_str()) + n;
+    return recording.substr(0, space + 1) + std::to_string(ms) + recording.substr(end);
+}
+
 const std::string& RecordedSession() {
     static const std::string recording = [] {
         const std::string dir = MakeTempDir();

@@ -51,6 +51,8 @@ bool Replayed(const std::string& run);
 long long RunId(const std::string& json);
 // A recording of a session with a record (tests/scripts/scores_record.txt), made once.
 const std::string& RecordedSession();
+// The recording with its first host-time line moved by n ms: the same game, another file.
+std::string Variant(const std::string& recording, int n);
 // The PostgreSQL URL for the tests (BRIKFALL_TEST_POSTGRES), empty when none.
 std::string PostgresUrl();
 // A fresh empty database of that cluster; its URL.

@@ -22,15 +22,6 @@ namespace {
 
 const std::string kKey = "0123456789abcdef0123456789abcdef";
 
-// The recording with its first host-time line moved by n ms: the same game, another file.
-std::string Variant(const std::string& recording, int n) {
-    const std::size_t at = recording.find("\nt ");
-    const std::size_t space = recording.find(' ', at + 3);
-    const std::size_t end = recording.find('\n', space);
-    const long long ms = std::atoll(recording.substr(space + 1, end - space - 1).c_str()) + n;
-    return recording.substr(0, space + 1) + std::to_string(ms) + recording.substr(end);
-}
-
 std::vector<std::string> StoreArgs(const std::string& store) {
     if (store == "postgresql") return {"--db", FreshPostgresDatabase()};
     return {};

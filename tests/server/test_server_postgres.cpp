@@ -27,15 +27,6 @@ class Cluster : public testing::Test {
     std::string db;
 };
 
-// The recording with its first host-time line moved by n ms: the same game, another file.
-std::string Variant(const std::string& recording, int n) {
-    const std::size_t at = recording.find("\nt ");
-    const std::size_t space = recording.find(' ', at + 3);
-    const std::size_t end = recording.find('\n', space);
-    const long long ms = std::atoll(recording.substr(space + 1, end - space - 1).c_str()) + n;
-    return recording.substr(0, space + 1) + std::to_string(ms) + recording.substr(end);
-}
-
 // "run=ID result=verified|refused kept=yes" lines (a verdict stored: the variants after the first
 // are refused as copies of its game) of the logs, per run.
 std::map<long long, int> VerifiedLines(const std::string& logs) {
