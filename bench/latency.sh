@@ -45,15 +45,9 @@ g++ -std=c++20 -O2 -Wall -Wextra -Wconversion -Wshadow -o "$probe" bench/latency
     -lX11 -lXext -lXtst
 nasm -f bin -o "$work/KEYSCR.COM" bench/latency/key_screen.asm
 
-display=""
-for n in $(seq 90 120); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "latency: no free display number" >&2; exit 2; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# shellcheck source=bench/xvfb.sh
+. bench/xvfb.sh
+start_xvfb latency
 export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 
 # The window named NAME, once it is shown (deadline 20 s).

@@ -31,16 +31,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number nobody uses.
-display=""
-for n in $(seq 90 120); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "window_cpu: no free display number" >&2; exit 2; }
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+# shellcheck source=bench/xvfb.sh
+. bench/xvfb.sh
+start_xvfb window_cpu
 
 # Time on a CPU in nanoseconds, from the scheduler's own count (exact, unlike the 10 ms ticks of
 # /proc/PID/stat): the main thread alone, or every thread of the process.
