@@ -89,12 +89,20 @@ HeadlessResult RunHeadlessIn(const std::string& dir, const std::vector<std::stri
         "cd " + Quote(dir) + " && NO_COLOR=1 BRIKFALL_DATA=. " + Quote(BRIKFALL_HEADLESS);
     for (const auto& a : args) command += " " + Quote(a);
     command += " 2>&1";
+    const CommandResult run = RunCommand(command);
+    result.status = run.status;
+    result.output = run.out;
+    return result;
+}
+
+CommandResult RunCommand(const std::string& command) {
+    CommandResult result;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) return result;
     std::array<char, 4096> buffer{};
     std::size_t n = 0;
     while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
-        result.output.append(buffer.data(), n);
+        result.out.append(buffer.data(), n);
     const int raw = ::pclose(pipe);
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     return result;

@@ -22,6 +22,14 @@ HeadlessResult RunHeadless(const std::string& script, const std::vector<std::str
                            const std::string& argument = "",
                            const std::function<void(const std::string& dir)>& prepare = {});
 
+// Runs a shell command: what it printed on standard output, and its exit status (-1 when it did
+// not exit by itself).
+struct CommandResult {
+    int status = -1;
+    std::string out;
+};
+CommandResult RunCommand(const std::string& command);
+
 // Runs brikfall-headless with exactly these arguments in dir (output and exit status as above).
 HeadlessResult RunHeadlessIn(const std::string& dir, const std::vector<std::string>& args);
 // Runs a script in a directory already prepared, which runs at the same time may share.

@@ -4,12 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,14 +38,10 @@ Outcome RunIn(const std::string& program, const std::string& args, const std::st
                                 "NO_COLOR=1 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME=" +
                                 Quote(home) + " " + env + " " + Quote(program) + " " + args +
                                 " 2>" + Quote(err);
+    const CommandResult run = RunCommand(command);
     Outcome o;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return o;
-    std::array<char, 4096> buffer{};
-    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        o.out.append(buffer.data(), n);
-    const int raw = ::pclose(pipe);
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.status = run.status;
+    o.out = run.out;
     o.err = ReadFile(err);
     fs::remove(err);
     return o;
@@ -166,13 +159,10 @@ TEST(InstalledGame, AReadOnlyDataFolderAsTheCurrentOneSavesInTheDataHome) {
     }
     const auto run = [&](const std::string& program, const std::string& args) {
         runScript(program, args);
+        const CommandResult done = RunCommand(wrap + " 2>" + Quote(work + "/err"));
         Outcome o;
-        FILE* pipe = ::popen((wrap + " 2>" + Quote(work + "/err")).c_str(), "r");
-        std::array<char, 4096> buffer{};
-        for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-            o.out.append(buffer.data(), n);
-        const int raw = ::pclose(pipe);
-        o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        o.status = done.status;
+        o.out = done.out;
         o.err = ReadFile(work + "/err");
         return o;
     };

@@ -4,33 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-};
+using Outcome = CommandResult;
 
 // Runs the server with args in dir, with no BRIKFALL_* variables; its standard output.
 Outcome RunServer(const std::string& args, const std::string& dir) {
     const std::string command = "cd '" + dir + "' && env -u BRIKFALL_DATA -u BRIKFALL_HOME " +
                                 BRIKFALL_SERVER + " " + args + " 2>/dev/null";
-    Outcome o;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return o;
-    std::array<char, 4096> buffer{};
-    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        o.out.append(buffer.data(), n);
-    const int raw = ::pclose(pipe);
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return o;
+    return RunCommand(command);
 }
 
 TEST(ServerOptions, HelpVersionAndWhere) {
