@@ -85,8 +85,8 @@ mkdir -p "$work/home"
 (cd "$work" && HOME=$work/home exec dosbox "$work/KEYSCR.COM" >/dev/null 2>"$work/stderr") &
 subject_pid=$!
 window=$(find_window DOSBox)
-for spec in "menu 1" "move Left,Right" "turn Up"; do
-    read -r name keys <<< "$spec"
+for entry in "menu 1" "move Left,Right" "turn Up"; do
+    read -r name keys <<< "$entry"
     "$probe" --window "$window" --subject dosbox --case "$name" --keys "$keys" --fill \
         --rect 140,80,40,40 --count "$presses" | tee -a "$work/lines"
 done
