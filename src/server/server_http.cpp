@@ -4,6 +4,8 @@
 #include "port/port_hall_protocol.h"
 #include "port/port_version.h"
 #include "server/server_format.h"
+#include "server/server_metrics.h"
+#include "server/server_openapi.h"
 #include "server/server_play.h"
 #include "server/server_rate_limit.h"
 
@@ -54,7 +56,7 @@ class Site {
         : store_(store), zoneSets_(std::move(zoneSets)), playDir_(config.playDir),
           perAddress_(config.submitsPerMinute, config.submitBurst),
           perKey_(config.submitsPerMinute, config.submitBurst),
-          addressBytesPerDay_(config.addressBytesPerDay) {}
+          addressBytesPerDay_(config.addressBytesPerDay), metricsFrom_(config.metricsFrom) {}
 
     std::string ZoneSetLabel(const std::string& hash) const {
         for (const auto& z : zoneSets_)
@@ -196,6 +198,16 @@ class Site {
             const bool ok = store_.Healthy();
             res.status = ok ? 200 : 503;
             res.set_content(ok ? "ok\n" : "database unavailable\n", "text/plain");
+        });
+
+        svr.Get("/metrics", [this](const httplib::Request& req, httplib::Response& res) {
+            const MetricsAnswer answer = MetricsPage(req.remote_addr, metricsFrom_, store_);
+            res.status = answer.status;
+            res.set_content(answer.body, answer.type);
+        });
+
+        svr.Get("/api/v1/openapi.json", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(OpenApiDocument()), "application/json");
         });
 
         // How the browser version learns it is served by a hall (and may offer to submit).
@@ -507,6 +519,7 @@ class Site {
     std::string playDir_;
     RateLimiter perAddress_, perKey_;
     std::int64_t addressBytesPerDay_;
+    std::string metricsFrom_;
 };
 
 } // namespace
@@ -531,6 +544,7 @@ bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets
                 std::rethrow_exception(ep);
             } catch (const StoreError& e) {
                 Log("kind=store-error path=" + Json(req.path) + " message=" + Json(e.what()));
+                ProcessMetrics().StoreFailed();
                 Site::Unavailable(res, req.path.rfind("/api/", 0) == 0);
             } catch (const std::exception& e) {
                 Log("kind=error path=" + Json(req.path) + " message=" + Json(e.what()));
@@ -548,7 +562,13 @@ bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets
                                         " KB the server takes"}});
             return httplib::Server::HandlerResponse::Handled;
         }));
+    svr.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
+        MarkRequestStart();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     svr.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        ProcessMetrics().Answered(RoutePattern(req.method, req.path), req.method, res.status,
+                                  SecondsSinceRequestStart());
         // Every field a client chose is quoted: no byte of theirs can end the line or forge a
         // field.
         Log("kind=request method=" + Json(req.method) + " path=" + Json(req.path) +

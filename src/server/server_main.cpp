@@ -5,6 +5,7 @@
 #include "port/port_version.h"
 #include "server/server_format.h"
 #include "server/server_http.h"
+#include "server/server_metrics.h"
 #include "server/server_play.h"
 #include "server/server_schema.h"
 #include "server/server_verifier.h"
@@ -34,6 +35,7 @@ constexpr const char* kUsage =
     "                       [--workers N] [--data DIR] [--play DIR] [--lease SECONDS]\n"
     "                       [--cpu-seconds N] [--submits-per-minute N] [--submit-burst N]\n"
     "                       [--address-bytes-per-day N] [--keep-refused-days N]\n"
+    "                       [--metrics-from any|ADDRESS[/BITS]]\n"
     "       brikfall-server worker [--db ...] [--data DIR] [--lease SECONDS]\n"
     "       brikfall-server hide RUN [--db ...]\n"
     "       brikfall-server delete RUN [--db ...]\n"
@@ -134,11 +136,13 @@ void WorkerLoop(const Config& config, server::Store& store, std::atomic<bool>& s
         server::Verdict v;
         // A recording that brings its verifier down each time is refused, not retried forever.
         // Attempts cut by the server's own death are not counted (Reclaim).
-        if (job->attempts > 3)
+        if (job->attempts > 3) {
             v.reason = "the verifier failed on this recording " +
                        std::to_string(job->attempts - 1) + " times";
-        else
+            v.refusal = "verifier_failures";
+        } else {
             v = server::VerifyInChild(config.self, config.dataDir, job->recording, config.limits);
+        }
         for (server::Game& g : v.games)
             if (g.name.empty()) g.name = job->name;
         // Test-only: a verification that takes this long, to be interrupted.
@@ -180,6 +184,7 @@ void WorkerLoop(const Config& config, server::Store& store, std::atomic<bool>& s
                                 std::chrono::steady_clock::now() - start)
                                 .count();
         if (!fault.empty()) {
+            server::ProcessMetrics().Verified(static_cast<double>(wallMs) / 1000, "requeued", "");
             server::Log("kind=verify worker=" + worker + " run=" + std::to_string(job->id) +
                         " result=requeued wall_ms=" + std::to_string(wallMs) +
                         " reason=" + server::Json(fault));
@@ -189,6 +194,10 @@ void WorkerLoop(const Config& config, server::Store& store, std::atomic<bool>& s
         std::int64_t best = 0;
         for (const server::Game& g : v.games) best = std::max(best, g.score);
         const bool verified = v.verified && finished.duplicateOf == 0;
+        server::ProcessMetrics().Verified(static_cast<double>(wallMs) / 1000,
+                                          !finished.kept ? "lost_lease"
+                                                         : (verified ? "verified" : "refused"),
+                                          finished.duplicateOf != 0 ? "duplicate" : v.refusal);
         server::Log("kind=verify worker=" + worker + " run=" + std::to_string(job->id) +
                     " result=" + (verified ? "verified" : "refused") +
                     " kept=" + (finished.kept ? "yes" : "lost-lease") +
@@ -301,6 +310,8 @@ int main(int argc, char* argv[]) {
             config.addressBytesPerDay = n;
         } else if (opt == "--keep-refused-days" && Count(value, 100000, n)) {
             config.keepRefusedSeconds = n * 86400;
+        } else if (opt == "--metrics-from" && server::ValidMetricsFrom(value)) {
+            config.metricsFrom = value;
         } else {
             return Usage();
         }

@@ -353,6 +353,15 @@ class PostgresStore final : public Store {
         });
     }
 
+    RunCounts CountRuns() override {
+        return With([&](Connection& c) {
+            Result r = c.Exec(kRunCounts);
+            RunCounts counts;
+            for (int i = 0; i < r.Rows(); ++i) CountRunRow(Row{r, i}, counts);
+            return counts;
+        });
+    }
+
     std::int64_t Generation() override {
         return With([&](Connection& c) {
             Result r = c.Exec(kGeneration);

@@ -71,6 +71,27 @@ template <class Row> Run ReadRun(const Row& row) {
     return run;
 }
 
+// Adds a row of kRunCounts (status, hidden, count, oldest submitted) to the counts.
+template <class Row> void CountRunRow(const Row& row, RunCounts& counts) {
+    const std::string status = row.Text(0);
+    const std::int64_t n = row.Int(2);
+    if (status == "queued") {
+        counts.queueDepth += n;
+        const std::int64_t oldest = row.Int(3);
+        if (counts.oldestQueued == 0 || oldest < counts.oldestQueued) counts.oldestQueued = oldest;
+    }
+    if (row.Flag(1))
+        counts.hidden += n;
+    else if (status == "queued")
+        counts.queued += n;
+    else if (status == "running")
+        counts.running += n;
+    else if (status == "verified")
+        counts.verified += n;
+    else if (status == "refused")
+        counts.refused += n;
+}
+
 // A refusal of the server's own making from before such faults went back to the queue: the
 // same recording sent again is queued again.
 bool ServerSideReason(std::string_view reason);

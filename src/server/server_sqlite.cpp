@@ -313,6 +313,14 @@ class SqliteStore final : public Store {
         });
     }
 
+    RunCounts CountRuns() override {
+        Reading reading(readers_, db_, mutex_);
+        Statement s(reading.Db(), kRunCounts);
+        RunCounts counts;
+        while (s.Step()) CountRunRow(s, counts);
+        return counts;
+    }
+
     std::int64_t Generation() override {
         Reading reading(readers_, db_, mutex_);
         Statement s(reading.Db(), kGeneration);

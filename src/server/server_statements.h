@@ -73,6 +73,9 @@ constexpr const char* kSameStartRuns =
     "hidden AND substr(recording, 1, $3) = $4 ORDER BY id";
 constexpr const char* kSupersede =
     "UPDATE runs SET hidden = TRUE, reason = $1 WHERE id = $2 AND NOT hidden";
+// The runs by state for the metrics (CountRunRow reads each row).
+constexpr const char* kRunCounts =
+    "SELECT status, hidden, count(*), min(submitted) FROM runs GROUP BY status, hidden";
 constexpr const char* kHide = "UPDATE runs SET hidden = TRUE WHERE id = $1";
 constexpr const char* kDelete = "DELETE FROM runs WHERE id = $1";
 // A designed set goes with the last run that played it.

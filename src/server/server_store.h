@@ -66,6 +66,14 @@ struct ZoneSet {
     std::int64_t firstRun = 0; // the first run that brought it
 };
 
+// The runs by state, as the metrics show them: shown runs by status, hidden ones apart, and the
+// queue (every queued run, hidden or not, since a worker takes it either way).
+struct RunCounts {
+    std::int64_t queued = 0, running = 0, verified = 0, refused = 0, hidden = 0;
+    std::int64_t queueDepth = 0;
+    std::int64_t oldestQueued = 0; // when the oldest queued run was submitted; 0: none queued
+};
+
 struct Job {
     std::int64_t id = 0;
     std::string name; // the display name it was submitted under
@@ -153,6 +161,7 @@ class Store {
     virtual bool Supersede(std::int64_t id, std::int64_t by) = 0;
     virtual bool Hide(std::int64_t id) = 0;
     virtual bool Delete(std::int64_t id) = 0;
+    virtual RunCounts CountRuns() = 0;
     // Whether the database answers (never throws).
     virtual bool Healthy() = 0;
     // A number that changes whenever what the boards show may have changed (a run verified,

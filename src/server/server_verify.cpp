@@ -207,6 +207,9 @@ bool ParseReport(const std::string& text, Verdict& verdict) {
             verdict.verified = result == "matched";
             verdict.serverFault = result == "fault";
             verdict.reason = verdict.verified ? "" : message.substr(0, 300);
+            verdict.refusal = verdict.verified || verdict.serverFault ? ""
+                              : result == "refused"                   ? "not_replayable"
+                                                                      : result;
             haveVerdict = result == "matched" || result == "diverged" || result == "refused" ||
                           result == "slowed" || result == "fault";
         } else if (kind == "network") {
@@ -363,6 +366,7 @@ Verdict VerifyInChild(const std::string& self, const std::string& dataDir,
         Verdict late;
         late.reason = "the recording took too long to verify: it needed more than " +
                       std::to_string(limits.cpuSeconds) + " s of the server's CPU";
+        late.refusal = "cpu_limit";
         return measured(late);
     }
     // Out of wall time with the CPU limit not reached: the machine was too busy to give the
@@ -380,6 +384,7 @@ Verdict VerifyInChild(const std::string& self, const std::string& dataDir,
         Verdict stopped;
         stopped.reason =
             "the verifier was stopped by a limit (signal " + std::to_string(signal) + ")";
+        stopped.refusal = "limit_signal";
         return measured(stopped);
     }
     if (parsed.serverFault) {
@@ -390,6 +395,7 @@ Verdict VerifyInChild(const std::string& self, const std::string& dataDir,
     if (parsed.verified && (!WIFEXITED(status) || WEXITSTATUS(status) != 0)) {
         parsed.verified = false;
         parsed.reason = "the verifier did not finish cleanly";
+        parsed.refusal = "unclean_exit";
     }
     return measured(parsed);
 }

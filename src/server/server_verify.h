@@ -22,7 +22,8 @@ struct Verdict {
     // The server's own failure (storage, scratch folder, a verifier it could not start or that
     // died with its server): never a verdict on the recording; the run goes back to the queue.
     bool serverFault = false;
-    std::string reason; // refused: why, for a person
+    std::string reason;  // refused: why, for a person
+    std::string refusal; // refused: the reason's class, for the metrics (kRefusalClasses)
     std::vector<Game> games;
     std::vector<ZoneSet> zoneSets; // the designed sets the games played (firstRun unset)
     std::int64_t cpuMs = 0;        // the child's CPU time
