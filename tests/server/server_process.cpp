@@ -3,15 +3,19 @@
 #include "server/server_submission.h"
 
 #include <libpq-fe.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -25,6 +29,25 @@ std::vector<char*> Argv(std::vector<std::string>& args) {
     return argv;
 }
 
+// Every JSON answer a test's client is given, kept for the check against the API's description
+// (tests/server/openapi_answers.py): one line each, in a file of this process's own in the
+// folder BRIKFALL_ANSWERS_DIR names (set by ctest; unset, nothing is kept).
+void KeepAnswer(const httplib::Request& req, const httplib::Response& res) {
+    const char* dir = std::getenv("BRIKFALL_ANSWERS_DIR");
+    if (dir == nullptr || *dir == '\0' ||
+        res.get_header_value("Content-Type").rfind("application/json", 0) != 0)
+        return;
+    const nlohmann::json line = {
+        {"method", req.method}, {"path", req.path}, {"status", res.status}, {"body", res.body}};
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::ofstream out(std::string(dir) + "/answers-" + std::to_string(getpid()) + ".jsonl",
+                      std::ios::app);
+    out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
 } // namespace
 
 ServerProcess::ServerProcess(const std::vector<std::string>& args, const std::string& dir,
@@ -33,7 +56,8 @@ ServerProcess::ServerProcess(const std::vector<std::string>& args, const std::st
     full.emplace_back(BRIKFALL_SERVER);
     full.insert(full.end(), args.begin(), args.end());
     const bool serve = args.empty() || args[0] != "worker";
-    if (serve) full.insert(full.end(), {"--listen", "127.0.0.1:0"});
+    if (serve && std::find(args.begin(), args.end(), "--listen") == args.end())
+        full.insert(full.end(), {"--listen", "127.0.0.1:0"});
     full.insert(full.end(), {"--data", BRIKFALL_DATA_DIR});
     static int serial = 0;
     logPath_ =
@@ -74,6 +98,7 @@ ServerProcess::~ServerProcess() {
 std::unique_ptr<httplib::Client> ServerProcess::Client() const {
     auto client = std::make_unique<httplib::Client>("127.0.0.1", port_);
     client->set_read_timeout(30, 0);
+    client->set_logger(KeepAnswer);
     return client;
 }
 
