@@ -19,6 +19,8 @@ developer=(libgtest-dev googletest libbenchmark-dev
     # The hall of fame's server: SQLite, PostgreSQL's client library, and PostgreSQL itself for
     # the tests' private cluster.
     libsqlite3-dev libpq-dev postgresql
+    # The server's JSON answers in its tests held to the API's description (JSON Schema 2020-12).
+    python3-jsonschema
     # The install test and the release: the package tools, lintian, and the checkers of the
     # desktop files and manual page.
     dpkg-dev file desktop-file-utils appstream man-db lintian git xz-utils)

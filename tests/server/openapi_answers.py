@@ -184,9 +184,9 @@ def main():
             op = item.get(method)
             if op is None or not template.startswith("/api/v1/"):
                 continue
-            if not seen[method.upper() + " " + template]:
+            if method.upper() + " " + template not in seen:
                 fail(problems, method.upper() + " " + template + ": no test reached it")
-    print("%d JSON answers validated, from %d files:" % (answers, len(files)))
+    print("%d JSON answers checked, from %d files:" % (answers, len(files)))
     for operation in sorted(seen):
         statuses = ", ".join("%s x%d" % (s, n) for s, n in sorted(seen[operation].items()))
         print("  %s: %s" % (operation, statuses))
