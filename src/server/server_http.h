@@ -29,8 +29,9 @@ struct Config {
     int submitBurst = 20;
     std::int64_t addressBytesPerDay = 16 << 20; // recording bytes stored per address a day (0: any)
     std::int64_t keepRefusedSeconds = 7 * 86400; // a refused run's recording is kept this long
-    std::string metricsFrom; // who else may read /metrics ("any", a prefix); "": loopback only
     int testHoldMs = 0; // test-only: each verification holds its run this much longer
+    // Who else may read /metrics ("any", an address prefix); empty: loopback clients only.
+    std::string metricsFrom;
 };
 
 // Serves until stop is set (then finishes the requests in progress). Returns false when it
