@@ -27,7 +27,8 @@ TEST(Api, EveryRouteAnswersWhatItsDescriptionSays) {
     ASSERT_TRUE(description);
     EXPECT_EQ(description->status, 200);
     EXPECT_EQ(description->get_header_value("Content-Type"), "application/json");
-    EXPECT_NE(description->body.find("\"openapi\": \"3.1."), std::string::npos);
+    // The document as written, built in whole.
+    EXPECT_EQ(description->body, ReadFile(BRIKFALL_SOURCE_DIR "/src/server/openapi.json"));
 
     // A verified run, then its copy under another name (409) and its name under another key
     // (403).
