@@ -96,8 +96,8 @@ bool ApplyConfigText(std::string_view text, ServerOptions& options, std::string&
     return true;
 }
 
-bool ApplyOptions(const std::vector<std::string>& words, ServerOptions& options,
-                  std::string& error, bool& usage) {
+bool ApplyOptions(const std::vector<std::string>& words, ServerOptions& options, std::string& error,
+                  bool& usage) {
     usage = true;
     std::string file;
     std::vector<std::pair<const OptionRow*, std::string>> given;

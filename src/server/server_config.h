@@ -36,8 +36,8 @@ bool ApplyConfigText(std::string_view text, ServerOptions& options, std::string&
 // Applies the options (the words after the command): --config FILE first, then every other
 // option over it. False with why (a usage fault, or the file's path and its fault); *usage
 // tells the two apart (the usage is then printed).
-bool ApplyOptions(const std::vector<std::string>& words, ServerOptions& options,
-                  std::string& error, bool& usage);
+bool ApplyOptions(const std::vector<std::string>& words, ServerOptions& options, std::string& error,
+                  bool& usage);
 
 // A whole number from 0 to max, nothing around it.
 bool ParseCount(std::string_view text, long long max, long long& value);

@@ -28,7 +28,8 @@ fs::path ProgramFolder() {
 Found ServerDataFolder(const std::string& given) {
     std::error_code ec;
     if (!given.empty())
-        return {fs::absolute(given, ec).string(), "--data (or data = in the configuration) names it"};
+        return {fs::absolute(given, ec).string(),
+                "--data (or data = in the configuration) names it"};
     port::FolderInputs in = port::GatherFolderInputs();
     const fs::path program = ProgramFolder();
     std::string own;
@@ -36,10 +37,10 @@ Found ServerDataFolder(const std::string& given) {
         own = fs::weakly_canonical(program / ".." / kServerShare / "data", ec).string();
     if (!own.empty()) in.besideProgram = own;
     const std::string data = port::ChooseFolders(in).data;
-    const std::string why =
-        !own.empty() && data == own
-            ? std::string("the server package's copy, ../") + kServerShare + "/data beside the program"
-            : port::DataFolderReason(in);
+    const std::string why = !own.empty() && data == own
+                                ? std::string("the server package's copy, ../") + kServerShare +
+                                      "/data beside the program"
+                                : port::DataFolderReason(in);
     return {data.empty() ? data : fs::absolute(data, ec).string(), why};
 }
 

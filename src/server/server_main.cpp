@@ -63,8 +63,9 @@ int Where(const server::ServerOptions& options, const std::string& self) {
     const std::string play =
         options.playGiven ? options.config.playDir : server::DefaultPlayDir(self);
     std::printf("browser version (/play/): %s\n  (%s)\n", play.empty() ? "none" : play.c_str(),
-                options.playGiven ? "named" : (play.empty() ? "none beside the program"
-                                                             : "beside the program"));
+                options.playGiven
+                    ? "named"
+                    : (play.empty() ? "none beside the program" : "beside the program"));
     return 0;
 }
 

@@ -52,8 +52,9 @@ void NotHere(httplib::Response& res, const std::string& why) {
 std::string DefaultPlayDir(const std::string& self) {
     std::error_code ec;
     const fs::path bin = fs::path(self).parent_path();
-    for (const fs::path& dir : {bin / ".." / "share" / "brikfall-server" / "web",
-                                bin / ".." / "share" / "brikfall" / "web", bin / ".." / "build-web"})
+    for (const fs::path& dir :
+         {bin / ".." / "share" / "brikfall-server" / "web",
+          bin / ".." / "share" / "brikfall" / "web", bin / ".." / "build-web"})
         if (HoldsPage(dir)) return fs::weakly_canonical(dir, ec).string();
     return "";
 }

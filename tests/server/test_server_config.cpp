@@ -24,8 +24,7 @@ TEST(ServerConfig, FileLinesAreTheOptionsOrRefusedWithTheirLine) {
     for (const Case& c : std::vector<Case>{
              {"", "", defaults},
              {"# the hall\n\n; also a comment\n   \n", "", defaults},
-             {"listen = 0.0.0.0:9000\nworkers = 3\n",
-              "",
+             {"listen = 0.0.0.0:9000\nworkers = 3\n", "",
               [](const ServerOptions& o) {
                   return o.config.host == "0.0.0.0" && o.config.port == 9000 &&
                          o.config.workers == 3;
@@ -38,8 +37,8 @@ TEST(ServerConfig, FileLinesAreTheOptionsOrRefusedWithTheirLine) {
               }},
              {"keep-refused-days = 2\nlease = 60\ncpu-seconds = 30\n", "",
               [](const ServerOptions& o) {
-                  return o.config.keepRefusedSeconds == 2 * 86400 &&
-                         o.config.leaseSeconds == 60 && o.config.limits.cpuSeconds == 30;
+                  return o.config.keepRefusedSeconds == 2 * 86400 && o.config.leaseSeconds == 60 &&
+                         o.config.limits.cpuSeconds == 30;
               }},
              {"submits-per-minute = 10\nsubmit-burst = 5\naddress-bytes-per-day = 0\n", "",
               [](const ServerOptions& o) {
@@ -94,6 +93,47 @@ TEST(ServerConfig, CommandLineWinsOverTheFile) {
     EXPECT_TRUE(usage);
     EXPECT_FALSE(server::ApplyOptions({"--colour", "red"}, options, error, usage));
     EXPECT_TRUE(usage);
+}
+
+// The packaged configuration file names every setting with its default: read with each
+// commented setting put in force, it is the server's defaults (its database aside, which the
+// service keeps in its state folder).
+TEST(ServerConfig, ShippedFileHoldsEverySettingWithItsDefault) {
+    const std::string shipped = ReadFile(BRIKFALL_SOURCE_DIR "/dist/server/server.conf");
+    std::string text;
+    for (std::size_t at = 0; at < shipped.size();) {
+        std::size_t end = shipped.find('\n', at);
+        if (end == std::string::npos) end = shipped.size();
+        std::string line = shipped.substr(at, end - at);
+        at = end + 1;
+        // "#name = value", not a sentence of comment.
+        if (line.size() > 1 && line[0] == '#' && line[1] >= 'a' && line[1] <= 'z' &&
+            line.find(" = ") != std::string::npos)
+            line.erase(0, 1);
+        text += line + "\n";
+    }
+    for (const server::OptionRow& row : server::kServerOptions)
+        if (row.fileToo) {
+            EXPECT_NE(text.find("\n" + std::string(row.name) + " = "), std::string::npos)
+                << row.name;
+        }
+    ServerOptions options;
+    std::string error;
+    ASSERT_TRUE(server::ApplyConfigText(text, options, error)) << error;
+    server::Config defaults;
+    const server::Config& c = options.config;
+    EXPECT_EQ(c.db, "/var/lib/brikfall/hall.db");
+    EXPECT_EQ(c.host + ":" + std::to_string(c.port),
+              defaults.host + ":" + std::to_string(defaults.port));
+    EXPECT_EQ(c.workers, defaults.workers);
+    EXPECT_EQ(c.leaseSeconds, defaults.leaseSeconds);
+    EXPECT_EQ(c.limits.cpuSeconds, defaults.limits.cpuSeconds);
+    EXPECT_EQ(c.submitsPerMinute, defaults.submitsPerMinute);
+    EXPECT_EQ(c.submitBurst, defaults.submitBurst);
+    EXPECT_EQ(c.addressBytesPerDay, defaults.addressBytesPerDay);
+    EXPECT_EQ(c.keepRefusedSeconds, defaults.keepRefusedSeconds);
+    EXPECT_EQ(c.dataDir, "/usr/share/brikfall-server/data");
+    EXPECT_EQ(c.playDir, "/usr/share/brikfall-server/web");
 }
 
 } // namespace

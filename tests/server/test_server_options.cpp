@@ -37,8 +37,9 @@ TEST(ServerOptions, HelpVersionAndWhere) {
     EXPECT_EQ(where.out.rfind("data folder (read-only): " + build +
                                   "/data\n  (the build's data, beside the program)\n"
                                   "verifier: " +
-                                  build + "/brikfall-verify\n  (beside the program)\n"
-                                          "browser version (/play/): ",
+                                  build +
+                                  "/brikfall-verify\n  (beside the program)\n"
+                                  "browser version (/play/): ",
                               0),
               0u)
         << where.out;
@@ -62,9 +63,10 @@ TEST(ServerOptions, FindsTheBuildsDataByItself) {
     auto front = client->Get("/");
     ASSERT_TRUE(front);
     EXPECT_EQ(front->status, 200);
-    auto res = client->Post("/api/v1/runs", SubmissionBody("Zed", "the-options-test-key-of-thirty-two-characters",
-                                                           RecordedSession()),
-                            "text/plain");
+    auto res = client->Post(
+        "/api/v1/runs",
+        SubmissionBody("Zed", "the-options-test-key-of-thirty-two-characters", RecordedSession()),
+        "text/plain");
     ASSERT_TRUE(res);
     ASSERT_EQ(res->status, 202) << res->body;
     const std::string run = WaitForVerdict(*client, RunId(res->body));
@@ -77,13 +79,13 @@ TEST(ServerOptions, FindsTheBuildsDataByItself) {
 TEST(ServerOptions, ConfigurationFileAndTheCommandLine) {
     const std::string dir = MakeTempDir();
     WriteFile(dir + "/bad.conf", "# the hall\nlisten = 127.0.0.1:8081\nworkerz = 2\n");
-    const Outcome bad = RunCommand("cd '" + dir + "' && " + BRIKFALL_SERVER +
-                                   " --config bad.conf 2>&1");
+    const Outcome bad =
+        RunCommand("cd '" + dir + "' && " + BRIKFALL_SERVER + " --config bad.conf 2>&1");
     EXPECT_EQ(bad.status, 2);
     EXPECT_EQ(bad.out, "brikfall-server: configuration file bad.conf: line 3: unknown key "
                        "\"workerz\"\n");
-    const Outcome missing = RunCommand("cd '" + dir + "' && " + BRIKFALL_SERVER +
-                                       " --config none.conf 2>&1");
+    const Outcome missing =
+        RunCommand("cd '" + dir + "' && " + BRIKFALL_SERVER + " --config none.conf 2>&1");
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.out.find("none.conf: cannot be read"), std::string::npos) << missing.out;
     EXPECT_FALSE(std::filesystem::exists(dir + "/hall.db"));
@@ -94,8 +96,7 @@ TEST(ServerOptions, ConfigurationFileAndTheCommandLine) {
     EXPECT_NE(file.out.find("data folder (read-only): " + dir + "/nowhere (not found)\n"),
               std::string::npos)
         << file.out;
-    EXPECT_NE(file.out.find("browser version (/play/): " + dir + "/nothing\n"),
-              std::string::npos)
+    EXPECT_NE(file.out.find("browser version (/play/): " + dir + "/nothing\n"), std::string::npos)
         << file.out;
     const Outcome both = RunServer(
         "--where --play '' --config hall.conf --data " + std::string(BRIKFALL_DATA_DIR), dir);
