@@ -58,13 +58,15 @@ echo "package.sh: the browser version took $(($(date +%s) - web_start)) s"
 cmake --build "$build" -j"$(nproc)" --target brikfall brikfall-headless gamedata brikfall-server \
     brikfall-verify
 rm -f "$build"/brikfall_*.deb "$build"/brikfall-server_*.deb
-(cd "$build" && cpack -G DEB && cpack -G DEB --config CPackConfig-server.cmake)
+(cd "$build" && cpack -G DEB)
 deb=$(ls "$build"/brikfall_*.deb)
-server_deb=$(ls "$build"/brikfall-server_*.deb)
-# The staged files pass the desktop's checkers, the packages pass lintian.
-staged=$(ls -d "$build"/_CPack_Packages/Linux/DEB/brikfall-[0-9]*-Linux/usr)
+# The staged files pass the desktop's checkers (before the server's package clears the staging
+# folder), the packages pass lintian.
+staged=$(ls -d "$build"/_CPack_Packages/Linux/DEB/brikfall-*-Linux/usr)
 desktop-file-validate "$staged/share/applications/brikfall.desktop"
 appstreamcli validate --pedantic --no-net "$staged"/share/metainfo/*.metainfo.xml
+(cd "$build" && cpack -G DEB --config CPackConfig-server.cmake)
+server_deb=$(ls "$build"/brikfall-server_*.deb)
 lintian --pedantic --fail-on error,warning "$deb" "$server_deb"
 for d in "$deb" "$server_deb"; do
     dpkg-deb --info "$d" | sed -n '/Package:/,$p'

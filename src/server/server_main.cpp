@@ -39,7 +39,7 @@ constexpr const char* kUsage =
     "       brikfall-server worker [--db ...] [--data DIR] [--lease SECONDS]\n"
     "       brikfall-server hide RUN [--db ...]\n"
     "       brikfall-server delete RUN [--db ...]\n"
-    "       brikfall-server --where [--config FILE] [--data DIR] [--play DIR]\n"
+    "       brikfall-server [OPTIONS] --where\n"
     "       brikfall-server --help | --version\n"
     "Every command takes --config FILE: NAME = VALUE lines, the options' names without\n"
     "the dashes (the command line wins).\n";
@@ -261,16 +261,21 @@ int main(int argc, char* argv[]) {
     Config& config = options.config;
     std::string command = "serve";
     long long runId = -1;
-    int i = 1;
-    if (argc >= 2 && std::string(argv[1]) == "--where") {
-        command = "where";
-        i = 2;
-    } else if (argc >= 2 && argv[1][0] != '-') {
+    std::size_t i = 0; // the first option among the words
+    std::vector<std::string> words(argv + 1, argv + argc);
+    // --where goes anywhere among the options, so that it can follow a service's command line.
+    for (std::size_t w = 0; w < words.size(); ++w)
+        if (words[w] == "--where") {
+            command = "where";
+            words.erase(words.begin() + static_cast<std::ptrdiff_t>(w));
+            break;
+        }
+    if (command != "where" && argc >= 2 && argv[1][0] != '-') {
         command = argv[1];
-        i = 2;
+        i = 1;
         if (command == "hide" || command == "delete") {
             if (argc < 3 || !server::ParseCount(argv[2], 1LL << 50, runId)) return Usage();
-            i = 3;
+            i = 2;
         } else if (command != "serve" && command != "worker") {
             return Usage();
         }
@@ -278,8 +283,9 @@ int main(int argc, char* argv[]) {
     {
         std::string why;
         bool usage = false;
-        if (!server::ApplyOptions(std::vector<std::string>(argv + i, argv + argc), options, why,
-                                  usage)) {
+        if (!server::ApplyOptions(std::vector<std::string>(
+                                      words.begin() + static_cast<std::ptrdiff_t>(i), words.end()),
+                                  options, why, usage)) {
             std::fprintf(stderr, "brikfall-server: %s\n", why.c_str());
             return usage ? Usage() : 2;
         }

@@ -117,7 +117,8 @@ std::string PlayFile(const std::string& dir, const std::set<std::string>& names,
     std::error_code ec;
     const fs::path real = fs::canonical(file, ec);
     const fs::path root = fs::canonical(dir, ec);
-    const std::string r = real.string(), base = root.string() + "/";
+    std::string r = real.string();
+    const std::string base = root.string() + "/";
     if (ec || r.compare(0, base.size(), base) != 0 || !fs::is_regular_file(real, ec)) return "";
     const std::uintmax_t size = fs::file_size(real, ec);
     if (ec || size > kMaxPlayFile) return "";

@@ -45,10 +45,20 @@ diff -u "$work/listed.txt" "$work/web.txt" || fail "the browser version holds mo
 dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/brikfall/server.conf ||
     fail "/etc/brikfall/server.conf is not a conffile"
 
-# The unit, as systemd reads it in that root.
+# The unit as systemd reads it, its programs taken from the root (a scratch root has none of the
+# system's own units to verify it in); any remark fails, not only an error. Its manual page is
+# checked in the root as well.
 unit=$root/usr/lib/systemd/system/brikfall-server.service
-systemd-analyze verify --root="$root" brikfall-server.service >"$work/verify.log" 2>&1 ||
+mkdir -p "$work/units"
+sed "s|/usr/|$root/usr/|g" "$unit" >"$work/units/brikfall-server.service"
+systemd-analyze verify --man=no "$work/units/brikfall-server.service" >"$work/verify.log" 2>&1 ||
     fail "systemd-analyze verify: $(cat "$work/verify.log")"
+[ ! -s "$work/verify.log" ] || fail "systemd-analyze verify: $(cat "$work/verify.log")"
+if command -v man >/dev/null; then
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 \
+        -l "$root/usr/share/man/man8/brikfall-server.8.gz" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "manual page: $warnings"
+fi
 exposure=$(systemd-analyze security --offline=yes "$unit" 2>&1 | sed -n 's/^→ Overall exposure level for [^:]*: //p')
 echo "exposure of brikfall-server.service: $exposure"
 awk -v e="${exposure%% *}" 'BEGIN { exit !(e != "" && e <= 2.0) }' || fail "exposure $exposure above 2.0"
