@@ -23,7 +23,9 @@ developer=(libgtest-dev googletest libbenchmark-dev
     python3-jsonschema
     # The install test and the release: the package tools, lintian, and the checkers of the
     # desktop files and manual page.
-    dpkg-dev file desktop-file-utils appstream man-db lintian git xz-utils)
+    dpkg-dev file desktop-file-utils appstream man-db lintian git xz-utils
+    # The server's package test: systemd-analyze checks its unit, curl fetches its pages.
+    systemd curl)
 play_only=false
 for group in "$@"; do
     [ "$group" = play ] && play_only=true

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The package is reproducible: two builds of the last commit, unpacked from its source tarball
+# The packages are reproducible: two builds of the last commit, unpacked from its source tarball
 # into different folders, built at different times under different umasks, give byte-identical
-# .deb files. Uncommitted changes are not in the commit's tarball, so they are not tested.
+# .deb files, the game's and the server's. Uncommitted changes are not in the commit's tarball, so
+# they are not tested. The server's package is then tested as an operator installs it
+# (tests/install/server_package_test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -9,20 +11,24 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/brikfall-repro-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 tarball=$(bash scripts/source-tarball.sh "$work")
 name=$(basename "$tarball" .tar.gz)
-# Builds the package from the tarball unpacked under $1 with umask $2; prints the .deb's path.
+# Builds the packages from the tarball unpacked under $1 with umask $2; prints the build folder.
 build() {
     mkdir -p "$1"
     (umask "$2" && tar -xzf "$tarball" -C "$1" && cd "$1/$name" &&
         bash scripts/package.sh build-deb >"$1/package.log" 2>&1) ||
         { tail -30 "$1/package.log" >&2; exit 1; }
-    ls "$1/$name"/build-deb/brikfall_*.deb
+    echo "$1/$name/build-deb"
 }
 one=$(build "$work/one" 022)
 sleep 2
 two=$(build "$work/two/in/a/deeper/folder" 077)
-sha256sum "$one" "$two" | sed "s|$work/||"
-if ! cmp "$one" "$two"; then
-    echo "FAIL: two builds of the same commit differ" >&2
-    exit 1
-fi
-echo "reproducible: two builds give the same package ($(($(date +%s) - start)) s)"
+for package in brikfall brikfall-server; do
+    sha256sum "$one/${package}"_*.deb "$two/${package}"_*.deb | sed "s|$work/||"
+    if ! cmp "$one/${package}"_*.deb "$two/${package}"_*.deb; then
+        echo "FAIL: two builds of the same commit differ ($package)" >&2
+        exit 1
+    fi
+done
+grep -h "the browser version took" "$work"/one/package.log "$work"/two/in/a/deeper/folder/package.log
+echo "reproducible: two builds give the same packages ($(($(date +%s) - start)) s)"
+bash tests/install/server_package_test.sh "$one"/brikfall-server_*.deb

@@ -1,5 +1,6 @@
 # Run after the page is linked (cmake -P): the icons beside the page, and the service worker
-# written with the list of the build's files, their hashes, and a version made of them.
+# written with the list of the build's files, their hashes, and a version made of them; the same
+# list in play-files.txt for a server of this folder.
 # In: BIN (the page's folder), ICONS (the generated icons), SOURCE (this folder).
 set(files index.html index.js index.wasm index.data manifest.webmanifest)
 file(MAKE_DIRECTORY "${BIN}/icons")
@@ -21,3 +22,9 @@ file(READ "${SOURCE}/service_worker.js" worker)
 string(REPLACE "@VERSION@" "${version}" worker "${worker}")
 string(REPLACE "@FILES@" "[${list}\n]" worker "${worker}")
 file(WRITE "${BIN}/sw.js" "${worker}")
+# The page's own files, one name a line, for a server that serves this folder: it serves these
+# and nothing else of the build (its cache, libraries, benchmarks).
+list(APPEND files sw.js)
+list(SORT files)
+list(JOIN files "\n" names)
+file(WRITE "${BIN}/play-files.txt" "${names}\n")

@@ -3,6 +3,7 @@
 
 #include "pc/pc_file_replace.h"
 #include "port/port_folders.h"
+#include "port/port_key_values.h"
 
 #include <algorithm>
 #include <array>
@@ -23,7 +24,6 @@ namespace {
 
 // A settings file is a few hundred bytes; anything far bigger is not one.
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
-constexpr std::size_t kMaxShownBytes = 40;
 
 std::string_view Trim(std::string_view s) {
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
@@ -43,13 +43,6 @@ std::string Lower(std::string_view s) {
 std::string Printable(std::string_view s) {
     std::string out;
     for (char c : s) out += (c >= 0x20 && c < 0x7F) ? c : '?';
-    return out;
-}
-
-// A piece of the file, shortened.
-std::string Shown(std::string_view s) {
-    std::string out = Printable(s.substr(0, kMaxShownBytes));
-    if (s.size() > kMaxShownBytes) out += "...";
     return out;
 }
 
@@ -142,10 +135,10 @@ bool ApplyPair(Settings& s, const std::string& key, std::string_view value, std:
         ok = v == "ask" || v == "on" || v == "off";
         if (ok) s.submit = v;
     } else {
-        why = "unknown key \"" + Shown(key) + "\"";
+        why = "unknown key \"" + ShownText(key) + "\"";
         return false;
     }
-    if (!ok) why = "bad value \"" + Shown(value) + "\" for " + key;
+    if (!ok) why = "bad value \"" + ShownText(value) + "\" for " + key;
     return ok;
 }
 
@@ -209,23 +202,10 @@ bool ParseVolume(std::string_view text, int& volume) {
 
 Settings ParseSettings(std::string_view text, std::vector<std::string>& problems) {
     Settings s;
-    int number = 0;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        ++number;
-        line = Trim(line);
-        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
-        const std::string where = "line " + std::to_string(number) + ": ";
-        const std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) {
-            problems.push_back(where + "not \"key = value\"");
-            continue;
-        }
+    for (const KeyValue& pair : SplitKeyValues(text, problems)) {
         std::string why;
-        if (!ApplyPair(s, Lower(Trim(line.substr(0, eq))), Trim(line.substr(eq + 1)), why))
-            problems.push_back(where + why);
+        if (!ApplyPair(s, pair.key, pair.value, why))
+            problems.push_back("line " + std::to_string(pair.line) + ": " + why);
     }
     return s;
 }
@@ -286,36 +266,14 @@ std::string SettingsPath() {
 
 Settings LoadSettings(const std::string& path) {
     if (path.empty()) return {};
-    // Opened without waiting (a FIFO would wait for a writer), then looked at: only a regular
-    // file holds settings.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno != ENOENT)
-            Warn(path, std::string("cannot be read (") + std::strerror(errno) + "), defaults used");
+    std::string text, why;
+    bool missing = false;
+    if (!ReadSmallFile(path, kMaxFileBytes, text, why, missing)) {
+        if (!missing)
+            Warn(path, (why.rfind("is larger", 0) == 0 ? "is far too large to be settings" : why) +
+                           ", defaults used");
         return {};
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(::fdopen(fd, "rb"), &std::fclose);
-    if (!file) {
-        ::close(fd);
-        Warn(path, "cannot be read, defaults used");
-        return {};
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Warn(path, "is not a regular file, defaults used");
-        return {};
-    }
-    std::string text(kMaxFileBytes + 1, '\0');
-    const std::size_t got = std::fread(text.data(), 1, text.size(), file.get());
-    if (std::ferror(file.get())) {
-        Warn(path, "cannot be read, defaults used");
-        return {};
-    }
-    if (got > kMaxFileBytes) {
-        Warn(path, "is far too large to be settings, defaults used");
-        return {};
-    }
-    text.resize(got);
     std::vector<std::string> problems;
     Settings s = ParseSettings(text, problems);
     if (!problems.empty())

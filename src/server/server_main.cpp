@@ -1,8 +1,9 @@
 // brikfall-server: the hall of fame. With no options it serves http://127.0.0.1:8080/ from the
 // SQLite file hall.db in the current folder and verifies the runs it is sent.
 #include "pc/pc_folders.h"
-#include "port/port_folders.h"
 #include "port/port_version.h"
+#include "server/server_config.h"
+#include "server/server_folders.h"
 #include "server/server_format.h"
 #include "server/server_http.h"
 #include "server/server_metrics.h"
@@ -31,7 +32,8 @@ namespace {
 using server::Config;
 
 constexpr const char* kUsage =
-    "usage: brikfall-server [serve] [--db FILE|postgresql://...] [--listen HOST:PORT]\n"
+    "usage: brikfall-server [serve] [--config FILE] [--db FILE|postgresql://...]\n"
+    "                       [--listen HOST:PORT]\n"
     "                       [--workers N] [--data DIR] [--play DIR] [--lease SECONDS]\n"
     "                       [--cpu-seconds N] [--submits-per-minute N] [--submit-burst N]\n"
     "                       [--address-bytes-per-day N] [--keep-refused-days N]\n"
@@ -39,29 +41,34 @@ constexpr const char* kUsage =
     "       brikfall-server worker [--db ...] [--data DIR] [--lease SECONDS]\n"
     "       brikfall-server hide RUN [--db ...]\n"
     "       brikfall-server delete RUN [--db ...]\n"
-    "       brikfall-server --help | --version | --where\n";
+    "       brikfall-server [OPTIONS] --where\n"
+    "       brikfall-server --help | --version\n"
+    "Every command takes --config FILE: NAME = VALUE lines, the options' names without\n"
+    "the dashes (the command line wins).\n";
 
 int Usage() {
     std::fputs(kUsage, stderr);
     return 2;
 }
 
-// --where: the game's data the runs would be verified against, and why that folder.
-int Where() {
-    const port::FolderInputs in = port::GatherFolderInputs();
-    const std::string data = port::ChooseFolders(in).data;
+// What --where prints: the game's data the runs would be verified against, the verifier, the
+// browser build served under /play/, and why each.
+int Where(const server::ServerOptions& options, const std::string& self) {
+    const server::Found data = server::ServerDataFolder(options.config.dataDir);
     std::error_code ec;
     const bool found =
-        !data.empty() && std::filesystem::exists(data + "/" + pcfile::kDataMarker, ec);
-    std::printf("data folder (read-only): %s%s\n  (%s)\n", data.c_str(),
-                found ? "" : " (not found)", port::DataFolderReason(in).c_str());
+        !data.path.empty() && std::filesystem::exists(data.path + "/" + pcfile::kDataMarker, ec);
+    std::printf("data folder (read-only): %s%s\n  (%s)\n", data.path.c_str(),
+                found ? "" : " (not found)", data.why.c_str());
+    const server::Found verifier = server::VerifierProgram(self);
+    std::printf("verifier: %s\n  (%s)\n", verifier.path.c_str(), verifier.why.c_str());
+    const std::string play =
+        options.playGiven ? options.config.playDir : server::DefaultPlayDir(self);
+    std::printf("browser version (/play/): %s\n  (%s)\n", play.empty() ? "none" : play.c_str(),
+                options.playGiven
+                    ? "named"
+                    : (play.empty() ? "none beside the program" : "beside the program"));
     return 0;
-}
-
-bool Count(const char* text, long long max, long long& value) {
-    char* end = nullptr;
-    value = std::strtoll(text, &end, 10);
-    return *text != '\0' && *end == '\0' && value >= 0 && value <= max;
 }
 
 // New runs wake the verifying threads of the same process; others poll.
@@ -259,63 +266,43 @@ int main(int argc, char* argv[]) {
         std::printf("brikfall-server %s\n", port::VersionNumber());
         return 0;
     }
-    if (argc == 2 && std::string(argv[1]) == "--where") return Where();
-    Config config;
+    server::ServerOptions options;
+    Config& config = options.config;
     std::string command = "serve";
     long long runId = -1;
-    int i = 1;
-    if (argc >= 2 && argv[1][0] != '-') {
+    std::size_t i = 0; // the first option among the words
+    std::vector<std::string> words(argv + 1, argv + argc);
+    // --where goes anywhere among the options, so that it can follow a service's command line.
+    for (std::size_t w = 0; w < words.size(); ++w)
+        if (words[w] == "--where") {
+            command = "where";
+            words.erase(words.begin() + static_cast<std::ptrdiff_t>(w));
+            break;
+        }
+    if (command != "where" && argc >= 2 && argv[1][0] != '-') {
         command = argv[1];
-        i = 2;
+        i = 1;
         if (command == "hide" || command == "delete") {
-            if (argc < 3 || !Count(argv[2], 1LL << 50, runId)) return Usage();
-            i = 3;
+            if (argc < 3 || !server::ParseCount(argv[2], 1LL << 50, runId)) return Usage();
+            i = 2;
         } else if (command != "serve" && command != "worker") {
             return Usage();
         }
     }
-    bool playGiven = false;
-    for (; i < argc; ++i) {
-        const std::string opt = argv[i];
-        if (i + 1 >= argc) return Usage();
-        const char* value = argv[++i];
-        long long n = 0;
-        if (opt == "--db") {
-            config.db = value;
-        } else if (opt == "--data") {
-            config.dataDir = value;
-        } else if (opt == "--play") {
-            config.playDir = value;
-            playGiven = true;
-        } else if (opt == "--listen") {
-            const std::string v = value;
-            const std::size_t colon = v.rfind(':');
-            if (colon == std::string::npos || !Count(v.c_str() + colon + 1, 65535, n))
-                return Usage();
-            config.host = v.substr(0, colon);
-            config.port = static_cast<int>(n);
-        } else if (opt == "--workers" && Count(value, 64, n)) {
-            config.workers = static_cast<int>(n);
-        } else if (opt == "--lease" && Count(value, 86400, n) && n > 0) {
-            config.leaseSeconds = n;
-        } else if (opt == "--cpu-seconds" && Count(value, 3600, n) && n > 0) {
-            config.limits.cpuSeconds = static_cast<int>(n);
-        } else if (opt == "--submits-per-minute" && Count(value, 1000000, n) && n > 0) {
-            config.submitsPerMinute = static_cast<int>(n);
-        } else if (opt == "--test-hold-ms" && Count(value, 600000, n)) {
-            config.testHoldMs = static_cast<int>(n);
-        } else if (opt == "--submit-burst" && Count(value, 1000000, n) && n > 0) {
-            config.submitBurst = static_cast<int>(n);
-        } else if (opt == "--address-bytes-per-day" && Count(value, 1LL << 50, n)) {
-            config.addressBytesPerDay = n;
-        } else if (opt == "--keep-refused-days" && Count(value, 100000, n)) {
-            config.keepRefusedSeconds = n * 86400;
-        } else if (opt == "--metrics-from" && server::ValidMetricsFrom(value)) {
-            config.metricsFrom = value;
-        } else {
-            return Usage();
+    {
+        std::string why;
+        bool usage = false;
+        if (!server::ApplyOptions(std::vector<std::string>(
+                                      words.begin() + static_cast<std::ptrdiff_t>(i), words.end()),
+                                  options, why, usage)) {
+            std::fprintf(stderr, "brikfall-server: %s\n", why.c_str());
+            return usage ? Usage() : 2;
         }
     }
+    std::error_code ec;
+    config.self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    if (ec) config.self = argv[0];
+    if (command == "where") return Where(options, config.self);
 
     std::string error;
     auto store = server::OpenStore(config.db, error);
@@ -337,24 +324,21 @@ int main(int argc, char* argv[]) {
     }
 
     // The game's data the runs are verified against: the same folders the game would use.
-    if (config.dataDir.empty()) {
-        port::DecideFolders();
-        config.dataDir = pcfile::DataDir();
-    }
-    std::error_code ec;
+    const server::Found data = server::ServerDataFolder(config.dataDir);
+    config.dataDir = data.path;
     if (config.dataDir.empty() ||
         !std::filesystem::exists(config.dataDir + "/" + pcfile::kDataMarker, ec)) {
         std::fprintf(stderr,
-                     "brikfall-server: the game's data was not found%s; give --data DIR "
+                     "brikfall-server: the game's data was not found%s (%s); give --data DIR "
                      "(or set BRIKFALL_DATA)\n",
-                     config.dataDir.empty() ? "" : (" in " + config.dataDir).c_str());
+                     config.dataDir.empty() ? "" : (" in " + config.dataDir).c_str(),
+                     data.why.c_str());
         return 1;
     }
-    config.dataDir = std::filesystem::absolute(config.dataDir, ec).string();
-    config.self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-    if (ec) config.self = argv[0];
+    server::Log("kind=start data=" + server::Json(config.dataDir) +
+                " data_why=" + server::Json(data.why));
     // The browser version, for watching runs: given, or found beside the program.
-    if (!playGiven) config.playDir = server::DefaultPlayDir(config.self);
+    if (!options.playGiven) config.playDir = server::DefaultPlayDir(config.self);
     if (!config.playDir.empty()) {
         if (!std::filesystem::is_regular_file(config.playDir + "/index.html", ec)) {
             std::fprintf(stderr, "brikfall-server: no browser version (index.html) in %s\n",
@@ -363,10 +347,8 @@ int main(int argc, char* argv[]) {
         }
         config.playDir = std::filesystem::canonical(config.playDir, ec).string();
     }
-    // The verifier program beside this one starts faster; without it, this program verifies.
-    const std::filesystem::path verifier =
-        std::filesystem::path(config.self).parent_path() / "brikfall-verify";
-    if (access(verifier.c_str(), X_OK) == 0) config.self = verifier.string();
+    // The verifier program starts faster than this one; without it, this program verifies.
+    config.self = server::VerifierProgram(config.self).path;
 
     std::atomic<bool> stop{false};
     std::thread signals = SignalWatcher(stop);

@@ -20,7 +20,8 @@ fail() {
 }
 
 prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >"$work/install.log"
+# The game's component: the server, where it is built, is a package of its own.
+cmake --install "$build" --component game --prefix "$prefix" >"$work/install.log"
 (cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | sort) >"$work/installed.txt"
 # The headless runner comes with the game (it checks a recording for a bug report), with its
 # manual page: the game's, which describes it.

@@ -51,14 +51,14 @@ void KeepAnswer(const httplib::Request& req, const httplib::Response& res) {
 } // namespace
 
 ServerProcess::ServerProcess(const std::vector<std::string>& args, const std::string& dir,
-                             const std::vector<std::string>& wrapper) {
+                             const std::vector<std::string>& wrapper, bool findData) {
     std::vector<std::string> full = wrapper;
     full.emplace_back(BRIKFALL_SERVER);
     full.insert(full.end(), args.begin(), args.end());
     const bool serve = args.empty() || args[0] != "worker";
     if (serve && std::find(args.begin(), args.end(), "--listen") == args.end())
         full.insert(full.end(), {"--listen", "127.0.0.1:0"});
-    full.insert(full.end(), {"--data", BRIKFALL_DATA_DIR});
+    if (!findData) full.insert(full.end(), {"--data", BRIKFALL_DATA_DIR});
     static int serial = 0;
     logPath_ =
         dir + "/server-" + std::to_string(getpid()) + "-" + std::to_string(++serial) + ".log";

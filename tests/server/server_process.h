@@ -15,9 +15,10 @@ class ServerProcess {
   public:
     // args follow the program name; a serve command gets --listen 127.0.0.1:0 added (unless it
     // has its own) and waits until it listens. wrapper, when given, is a command that runs the
-    // program (its words come first).
+    // program (its words come first). The build's data is named (--data) unless findData leaves
+    // the server to find it.
     ServerProcess(const std::vector<std::string>& args, const std::string& dir,
-                  const std::vector<std::string>& wrapper = {});
+                  const std::vector<std::string>& wrapper = {}, bool findData = false);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;

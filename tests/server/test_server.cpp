@@ -90,6 +90,15 @@ std::string PlayFolder() {
     WriteFile(dir + "/index.js", "'use strict';");
     std::filesystem::create_directory(dir + "/icons");
     WriteFile(dir + "/icons/brikfall-16.png", "png");
+    // The page's own files, as the browser build lists them; a link out is listed to show that
+    // the list alone is not enough.
+    WriteFile(dir + "/play-files.txt",
+              "icons/brikfall-16.png\nindex.html\nindex.js\nindex.wasm\nlink.txt\n");
+    // What a build folder holds beside the page.
+    WriteFile(dir + "/CMakeCache.txt", "secret");
+    WriteFile(dir + "/libbrikfall_game.a", "secret");
+    WriteFile(dir + "/bench_fall.html", "secret");
+    WriteFile(dir + "/.hidden", "secret");
     return dir;
 }
 
@@ -683,8 +692,9 @@ INSTANTIATE_TEST_SUITE_P(Stores, Server, testing::Values("sqlite", "postgresql")
 
 } // namespace
 
-// The browser version under /play/: the page's files with their types, nothing outside the
-// folder, no listing; without one, a readable 404 and no Watch link.
+// The browser version under /play/: the page's files its list names, with their types; nothing
+// else of the folder, nothing outside it, no listing; without one, a readable 404 and no Watch
+// link; without the list, nothing at all.
 TEST(ServerPlay, ServesTheBrowserVersionAndNothingElse) {
     const std::string play = PlayFolder();
     const std::string outside = MakeTempDir();
@@ -710,6 +720,10 @@ TEST(ServerPlay, ServesTheBrowserVersionAndNothingElse) {
              {"/play/icons/..%2F..%2Fhall.db", 404, ""},
              {"/play/.hidden", 404, ""},
              {"/play/link.txt", 404, ""},
+             {"/play/CMakeCache.txt", 404, ""},
+             {"/play/libbrikfall_game.a", 404, ""},
+             {"/play/bench_fall.html", 404, ""},
+             {"/play/play-files.txt", 404, ""},
          }) {
         auto res = hall.client->Get(c.path.c_str());
         ASSERT_TRUE(res) << c.path;
@@ -732,4 +746,13 @@ TEST(ServerPlay, ServesTheBrowserVersionAndNothingElse) {
     const std::string page = bare.Get("/runs/1");
     EXPECT_EQ(page.find("Watch"), std::string::npos) << page;
     EXPECT_NE(page.find("href=\"/runs/1/recording\""), std::string::npos) << page;
+
+    // A folder without the list serves none of its files, and the log says why.
+    const std::string unlisted = PlayFolder();
+    std::filesystem::remove(unlisted + "/play-files.txt");
+    Hall blind({"--play", unlisted});
+    EXPECT_NE(blind.Get("/play/", 404).find("not installed on this server"), std::string::npos);
+    blind.Get("/play/index.js", 404);
+    EXPECT_NE(blind.server.Log().find("kind=play-error"), std::string::npos) << blind.server.Log();
+    EXPECT_NE(blind.server.Log().find("nothing is served under /play/"), std::string::npos);
 }
