@@ -404,7 +404,14 @@ TEST_P(Server, ALongerSnapshotOfASessionReplacesTheEarlierOne) {
     const std::string second = hall.SubmitAndWait(s.two);
     ASSERT_NE(second.find("\"status\":\"verified\""), std::string::npos) << second;
     EXPECT_EQ(Count(second, "\"piece_set\""), 2) << second;
-    const std::string board = hall.Get("/api/v1" + kStandardBoard);
+    // The earlier snapshot goes just after the verdict is stored, in a transaction of its own.
+    std::string board;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+        board = hall.Get("/api/v1" + kStandardBoard);
+        if (Count(board, "\"run\":1,") == 0) break;
+    }
     EXPECT_EQ(Count(board, "\"run\":1,"), 0) << board;
     EXPECT_EQ(Count(board, "\"run\":2,"), 0) << board;
     EXPECT_EQ(Count(board, "\"run\":3,"), 2) << board;
