@@ -1,7 +1,8 @@
 #!/usr/bin/env node
 // The game in headless Chromium, checked against the native runner's screens: the title, the
-// menu, a still menu asking for no animation frames, a key's answer on the canvas before the next
-// animation frame, a click on a menu line, a game started and a piece moved with keys, the sound started by
+// menu, a still menu asking for no animation frames, a key's answer on the canvas before the
+// next animation frame, a click on a menu line, a game started and a piece moved with keys (each
+// move shown before the next frame), the sound started by
 // the first key, redefined keys kept across a reload, the player's zone sets kept and old data
 // copies dropped at start, and the farewell text. Then saves across tabs and failing storage; a
 // phone playing, defining keys and designing zones by touch; the installable app's icons, its
