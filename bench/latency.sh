@@ -4,14 +4,20 @@
 # Right until the piece moves, Up until it turns), then the same keys against a DOS emulator
 # (Debian's dosbox, its default configuration) running a small program of ours that answers each
 # key it reads through the BIOS with a new screen. Both windows are 640 x 400, the emulator's own
-# size for the game's video mode. One line a subject and case:
+# size for the game's video mode. Then the page in headless Chromium (build-web, built when
+# missing), the same three cases and a tap on a touch control in the phone layout, timed by the
+# page's own clock from the key's event to the changed picture put on the canvas
+# (bench/latency/latency_browser.js). One line a subject and case:
 #
 #   latency SUBJECT CASE median=MS p90=MS p99=MS worst=MS n=N
 #
+# (the browser's lines add the animation frame's length and the next frame's figures).
+#
 #   bash bench/latency.sh [BUILD_DIR] [PRESSES]
 #
-# Installs what it needs (Debian packages: Xvfb, the X test extension's headers, dosbox, nasm).
-# Not a test: it prints figures, noisy on a busy machine (the load average is printed with them).
+# Installs what it needs (Debian packages: Xvfb, the X test extension's headers, dosbox, nasm,
+# Chromium and emscripten). Not a test: it prints figures, noisy on a busy machine (the load
+# average is printed with them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -20,8 +26,8 @@ size=640x400
 game=$(realpath "$build/brikfall")
 [ -x "$game" ] || { echo "latency: build $build/brikfall first" >&2; exit 2; }
 
-BRIKFALL_EXTRA_PACKAGES="libx11-dev libxext-dev libxtst-dev dosbox nasm" bash scripts/deps.sh window \
-    >/dev/null
+BRIKFALL_EXTRA_PACKAGES="libx11-dev libxext-dev libxtst-dev dosbox nasm" \
+    bash scripts/deps.sh window browser >/dev/null
 
 work=$(mktemp -d)
 xvfb_pid=""
@@ -79,6 +85,16 @@ window=$(find_window Mega-Brikfall)
 "$probe" --window "$window" --subject window --case turn --keys Up --between-falls \
     --rect 157,12,135,81 --count "$presses" | tee -a "$work/lines"
 stop_subject
+
+# The page, built like scripts/test-web.sh does when there is none yet (the build's data first).
+export NODE_PATH=/usr/share/nodejs
+if [ ! -f build-web/index.html ]; then
+    cmake --build "$build" -j"$(nproc)" --target gamedata >/dev/null
+    emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
+        -DBRIKFALL_NATIVE_DATA="$(realpath "$build")/data" >/dev/null
+fi
+cmake --build build-web -j"$(nproc)" --target brikfall brikfall-offline >/dev/null
+node bench/latency/latency_browser.js build-web "$presses" | tee -a "$work/lines"
 
 # The emulator, fresh (its default configuration is written into an empty home).
 mkdir -p "$work/home"

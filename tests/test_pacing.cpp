@@ -141,23 +141,27 @@ std::uint64_t SleptAfterKey(bool atOnce) {
     return headless::VirtualNowUs() - before;
 }
 
-// The page keeps a lead of a frame and shows frames its own way: the player's input (a pointer
-// moving at every pass here) never keeps the passes from sleeping, which is when the page runs.
+// The page keeps a lead of a frame, and shows a change as soon as it is drawn as the window does
+// (or, as it once did, once a frame): the player's input (a pointer moving at every pass here)
+// never keeps the passes from sleeping, which is when the page runs.
 TEST(ShowingTheScreen, InputNeverKeepsThePassesFromSleeping) {
-    headless::Options options;
-    headless::Configure(options);
-    machine::State& m = machine::M();
-    m.pacedLeadUs = machine::kMicrosPerFrame;
-    m.presentAtOnce = false;
-    const std::uint64_t before = headless::VirtualNowUs();
-    constexpr int kPasses = 100;
-    for (int i = 0; i < kPasses; ++i) {
-        machine::MouseMoveTo(i % 2 * 10, 0);
-        KbdPeek();
+    for (const bool atOnce : {true, false}) {
+        headless::Options options;
+        headless::Configure(options);
+        machine::State& m = machine::M();
+        m.pacedLeadUs = machine::kMicrosPerFrame;
+        m.presentAtOnce = atOnce;
+        const std::uint64_t before = headless::VirtualNowUs();
+        constexpr int kPasses = 100;
+        for (int i = 0; i < kPasses; ++i) {
+            machine::MouseMoveTo(i % 2 * 10, 0);
+            KbdPeek();
+        }
+        EXPECT_GE(headless::VirtualNowUs() - before, kPasses * machine::kMicrosPerSlice -
+                                                         machine::kMicrosPerFrame -
+                                                         machine::kMicrosPerSlice)
+            << (atOnce ? "shown at once" : "shown once a frame");
     }
-    EXPECT_GE(headless::VirtualNowUs() - before, kPasses * machine::kMicrosPerSlice -
-                                                     machine::kMicrosPerFrame -
-                                                     machine::kMicrosPerSlice);
 }
 
 TEST(ShowingTheScreen, AKeyEndsThePacedChecksSleep) {

@@ -395,19 +395,59 @@ Module.brik = (function () {
   // ---- Pads: the Gamepad API's standard layout, merged, handed to the game's mapper -----------
   // Button indices of the standard mapping for port::PadButton (A, B, Start, Back, pad directions).
   const padButtons = [0, 1, 9, 8, 12, 13, 14, 15];
-  // Reading the pads wakes the browser's own polling of them: only once a pad has made itself
-  // known (browsers announce a pad at its first button press, hot-plugged or not).
-  let padsSeen = false, padsAnnounced = false;
-  window.addEventListener('gamepadconnected', () => { padsAnnounced = true; });
+  // Reading the pads wakes the browser's own polling of them: only while a pad is connected
+  // (browsers announce a pad at its first button press, hot-plugged or not). The game follows
+  // a pad from its next wake-up on: the announcement ends its sleep.
+  // Even listening for the announcement keeps the browser polling its devices, which costs a
+  // still page more than all the rest: in a browser that has never shown the page a pad, the
+  // page listens from its start and after the player's input, until it has been left alone for
+  // padQuietMs, then again at the next key, click, touch, pointer move or focus.
+  const padQuietMs = 30000;
+  let padsSeen = false, padsAnnounced = false, padsHeard = false, padsUsed = false;
+  let lastInputMs = 0, padTimer = null;
+  const padAnnounced = () => {
+    padsAnnounced = true;
+    if (!padsUsed) safeStorageSet('brikfall.pads', '1');
+    padsUsed = true;
+    if (wake) wake();
+  };
+  const padGone = () => { if (wake) wake(); };
+  function listenForPads(on) {
+    if (on === padsHeard) return;
+    padsHeard = on;
+    const change = on ? window.addEventListener : window.removeEventListener;
+    change('gamepadconnected', padAnnounced);
+    change('gamepaddisconnected', padGone);
+  }
+  function padQuietCheck() {
+    padTimer = null;
+    const quiet = performance.now() - lastInputMs;
+    if (padsUsed || padsAnnounced) return;
+    if (quiet < padQuietMs) padTimer = setTimeout(padQuietCheck, padQuietMs - quiet);
+    else listenForPads(false);
+  }
+  function playerActive() {
+    lastInputMs = performance.now();
+    listenForPads(true);
+    if (padTimer === null && !padsUsed) padTimer = setTimeout(padQuietCheck, padQuietMs);
+  }
+  padsUsed = safeStorageGet('brikfall.pads') === '1';
+  for (const kind of ['keydown', 'mousedown', 'mousemove', 'pointerdown', 'touchstart', 'focus']) {
+    window.addEventListener(kind, playerActive, { capture: true, passive: true });
+  }
+  document.addEventListener('visibilitychange', () => { if (document.visibilityState === 'visible') playerActive(); });
+  playerActive();
   function readPads(numbers) {
     if (!padsAnnounced) return 0;
     const pads = navigator.getGamepads ? Array.from(navigator.getGamepads()).filter((p) => p && p.connected) : [];
     const base = numbers >> 3;
     for (let i = 0; i < 10; ++i) HEAPF64[base + i] = 0;
     if (pads.length === 0) {
-      // One last empty state after the last pad goes, so that nothing stays held.
+      // One last empty state after the last pad goes, so that nothing stays held; then no more
+      // reading until a pad comes back.
       const had = padsSeen;
       padsSeen = false;
+      padsAnnounced = false;
       return had ? 1 : 0;
     }
     padsSeen = true;
@@ -815,6 +855,7 @@ Module.brik = (function () {
     paused: () => pausedAt !== null,
     offlineReady: () => offline ? offline.then(() => navigator.serviceWorker.ready).then(() => true) : Promise.resolve(false),
     touchMode: () => touchMode,
+    padsListened: () => padsHeard,
     hintsNow: () => ({ inGame: hintInGame, text: hintText, controls: touchPanel.dataset.mode }),
     notices: () => Array.from(notices),
     get saves() { return storage.writes; },
@@ -843,7 +884,9 @@ Module.brik = (function () {
           else resolve();
         };
         wake = done;
-        timer = setTimeout(done, ms);
+        // Timers count whole milliseconds and drop the fraction: rounded down, the sleep would
+        // end just short of its deadline and cost a second wake-up for the rest.
+        timer = setTimeout(done, Math.ceil(ms));
       });
     },
     nextEvent(numbers, code, codeSize, key, keySize) {

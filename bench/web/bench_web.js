@@ -1,9 +1,10 @@
 #!/usr/bin/env node
 // Figures for the browser version: download sizes (raw and gzipped), the time to the first
-// frame, the CPU share of Chromium's renderer at the menu and in a game against the window's at
-// the menu (SDL's dummy video driver), and the fall period at levels 0, 5 and 10 against the
-// formula, the renderer's memory, and the floor: Chromium with an empty page and a canvas, still
-// or changing as often as a game's screen does.
+// frame, the CPU share of Chromium's renderer at the menu (and once the page, left alone, stops
+// listening for pads) and in a game against the window's at the menu (SDL's dummy video driver),
+// and the fall period at levels 0, 5 and 10 against the formula, the renderer's memory, and the
+// floor: Chromium with an empty page and a canvas, still or changing as often as a game's screen
+// does.
 // Usage: bench_web.js SITE_DIR WINDOW_PROGRAM DATA_DIR
 'use strict';
 const fs = require('fs');
@@ -138,6 +139,13 @@ async function main() {
     const everything = () => chromiumProcesses(browser.chrome.pid).map((p) => p.pid);
     const [menuRenderer, menuAll] = await Promise.all([cpuShare(renderers()), cpuShare(everything())]);
     console.log(`cpu at the menu: renderer ${menuRenderer.toFixed(1)} % of a core, all of chromium ${menuAll.toFixed(1)} %`);
+    // Left alone a while, the page stops listening for pads (none was ever seen here).
+    if (await browser.waitFor('!Module.brik.padsListened()', 60000)) {
+      const [quietRenderer, quietAll] = await Promise.all([cpuShare(renderers()), cpuShare(everything())]);
+      console.log(`cpu at the menu left alone, no longer listening for pads: renderer ${quietRenderer.toFixed(1)} % of a core, all of chromium ${quietAll.toFixed(1)} %`);
+    } else {
+      console.log('cpu at the menu left alone: the page never stopped listening for pads');
+    }
     for (const [code, key] of [['Digit1', '1'], ['Digit1', '1'], ['Enter', 'Enter']]) {
       await browser.key(code, key);
       await sleep(400);

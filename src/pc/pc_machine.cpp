@@ -316,12 +316,13 @@ void PacedCheck() {
         // after a long gap (a delay, a slow frame) the rhythm starts afresh.
         const std::uint64_t after = host::NowUs();
         s.pacedUs = (after > deadline + kMicrosPerResync) ? after : deadline;
-        // Input ends a still window's long lead: the passes go on from near real time, so what
-        // the input starts (a tone, say) is not stamped that far ahead. Once per input, and only
-        // where the front-end shortens its lead itself: a lead kept long would otherwise never
-        // be reached again, and the passes would never sleep.
-        if (s.presentAtOnce && s.inputArrived && s.pacedLeadUs > kMicrosPacedLead) {
-            s.pacedUs = std::min(s.pacedUs, after + kMicrosPacedLead);
+        // Input ends a still screen's long lead: the passes go on from near real time, so what
+        // the input starts (a tone, say) is not stamped that far ahead, and they do not sleep
+        // out the rest of the long lead once the front-end has shortened it. Only from further
+        // ahead than the lead now allows, once per input: input at every pass must never keep
+        // the passes from reaching their lead and sleeping.
+        if (s.presentAtOnce && s.inputArrived && s.pacedUs > after + s.pacedLeadUs) {
+            s.pacedUs = after + std::min(s.pacedLeadUs, kMicrosPacedLead);
             s.inputArrived = false;
         }
     });

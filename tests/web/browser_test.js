@@ -1,6 +1,8 @@
 #!/usr/bin/env node
 // The game in headless Chromium, checked against the native runner's screens: the title, the
-// menu, a click on a menu line, a game started and a piece moved with keys, the sound started by
+// menu, a still menu asking for no animation frames, a key's answer on the canvas before the
+// next animation frame, a click on a menu line, a game started and a piece moved with keys (each
+// move shown before the next frame), the sound started by
 // the first key, redefined keys kept across a reload, the player's zone sets kept and old data
 // copies dropped at start, and the farewell text. Then saves across tabs and failing storage; a
 // phone playing, defining keys and designing zones by touch; the installable app's icons, its
@@ -82,6 +84,54 @@ async function waitForScreen(browser, expected, pointer, ms, area) {
     await sleep(50);
   }
   return last;
+}
+
+// The animation frames the page began between a key's keydown and the canvas showing a changed
+// picture inside area (screen pixels, inclusive), as the page's present call draws it; -1 when
+// nothing changed within ms.
+async function framesToAnswer(browser, code, key, area, ms = 5000) {
+  await browser.eval(`(() => {
+    const b = Module.brik;
+    if (!b.answerProbe) {
+      const p = b.answerProbe = { armed: false, frames: 0, answer: -1, area: null, region: null };
+      p.cut = (rgba) => {
+        const [x0, y0, x1, y1] = p.area, w = x1 - x0 + 1, out = new Uint8Array(w * (y1 - y0 + 1) * 4);
+        for (let y = y0; y <= y1; ++y) out.set(HEAPU8.subarray(rgba + (y * 320 + x0) * 4, rgba + (y * 320 + x1 + 1) * 4), (y - y0) * w * 4);
+        return out;
+      };
+      const present = b.present;
+      b.present = function (rgba, hideCursor, firstRow, lastRow) {
+        present.call(this, rgba, hideCursor, firstRow, lastRow);
+        if (!p.area) return;
+        const region = p.cut(rgba);
+        const changed = p.region && region.some((v, i) => v !== p.region[i]);
+        p.region = region;
+        if (changed && p.armed) { p.armed = false; p.answer = p.frames; }
+      };
+      window.addEventListener('keydown', () => {
+        if (!p.area || p.armed) return;
+        p.armed = true; p.frames = 0; p.answer = -1;
+        const tick = () => { if (!p.armed) return; p.frames++; requestAnimationFrame(tick); };
+        requestAnimationFrame(tick);
+      }, true);
+    }
+    const p = b.answerProbe;
+    // The area as the canvas holds it now.
+    const [x0, y0, x1, y1] = p.area = ${JSON.stringify(area)};
+    p.region = document.getElementById('screen').getContext('2d').getImageData(x0, y0, x1 - x0 + 1, y1 - y0 + 1).data;
+    p.armed = false;
+    return true; })()`);
+  await browser.send('Input.dispatchKeyEvent', { type: 'keyDown', code, key });
+  const answered = await browser.waitFor('Module.brik.answerProbe.answer >= 0', ms);
+  await browser.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key });
+  return answered === false ? -1 : browser.eval('Module.brik.answerProbe.answer');
+}
+
+// Waits until the page has shown no new frame for ms.
+async function stillFor(browser, ms, deadline = 20000) {
+  return browser.waitFor(`(() => { const f = Module.brik.frames, t = performance.now();
+    if (window.stillFrames !== f) { window.stillFrames = f; window.stillSince = t; }
+    return t - window.stillSince >= ${ms}; })()`, deadline);
 }
 
 // PLAY, the standard set, zone 1: the game starts with its first piece falling.
@@ -209,6 +259,32 @@ async function main() {
       expect(left === 0, `${left} pixels differ from the native menu`);
     });
 
+    await check('a still menu asks for no animation frames and wakes ten times a second at most', async () => {
+      expect(await stillFor(browser, 1500), 'the menu never kept still');
+      await browser.eval(`(() => {
+        const c = window.stillCount = { frames: 0, timers: 0, since: performance.now() };
+        c.raf = window.requestAnimationFrame; c.setTimeout = window.setTimeout;
+        window.requestAnimationFrame = function (f) { c.frames++; return c.raf.call(window, f); };
+        window.setTimeout = function (...a) { c.timers++; return c.setTimeout.apply(window, a); };
+        return true; })()`);
+      await sleep(3000); // a stretch of the still menu, counted
+      const [frames, timers, seconds] = await browser.eval(`(() => { const c = window.stillCount;
+        window.requestAnimationFrame = c.raf; window.setTimeout = c.setTimeout;
+        return [c.frames, c.timers, (performance.now() - c.since) / 1000]; })()`);
+      expect(frames === 0, `${frames} animation frames asked for`);
+      expect(timers <= 11 * seconds, `${timers} timers in ${seconds.toFixed(1)} s`);
+    });
+
+    await check('a key\'s answer is on the canvas before the next animation frame', async () => {
+      // The first key after a still second (1: the piece set screen), then back to the menu.
+      expect(await stillFor(browser, 1500), 'the menu never kept still');
+      const frames = await framesToAnswer(browser, 'Digit1', '1', [0, 0, 319, 199]);
+      expect(frames >= 0 && frames <= 1, `the piece set screen showed ${frames} frames after the key`);
+      await browser.key('Escape', 'Escape');
+      const back = await waitForScreen(browser, menu, kPointerStart, 10000);
+      expect(back === 0, `Esc did not return to the menu (${back} pixels differ)`);
+    });
+
     await check('a click on HIGH SCORES opens the table', async () => {
       await browser.click(150, 108);
       const left = await waitForScreen(browser, scores, [150, 108], 10000);
@@ -233,6 +309,11 @@ async function main() {
       const after = leftmostInk(await browser.canvas(), kWell);
       expect(before >= 0, 'no piece in the well');
       expect(after === before - 27, `the piece's left edge went from x=${before} to x=${after}, not three columns left`);
+      // Each move on the canvas before the next animation frame.
+      for (const code of ['ArrowRight', 'ArrowLeft', 'ArrowRight', 'ArrowLeft']) {
+        const frames = await framesToAnswer(browser, code, code, kWell);
+        expect(frames >= 0 && frames <= 1, `${code} was answered ${frames} frames after the key`);
+      }
     });
 
     await check('sound plays after the first key', async () => {

@@ -37,13 +37,19 @@ namespace {
 constexpr double kLongestSleepMs = 100;
 
 // How far paced checks run ahead of the page's clock before a sleep: a frame while anything
-// happens; at a still screen outside a game (a menu waiting for a key) a longer stretch, so that
-// the idle page wakes 20 times a second. The first key after a still second may then wait up to
-// that long; the next ones are back to a frame.
+// happens; at a still screen outside a game (a menu waiting for a key, no pad to follow) the
+// longest sleep (a slice less, so that one sleep covers it), so that the idle page wakes ten
+// times a second. Input ends any sleep at once and its answer goes to the canvas as soon as it
+// is drawn.
 constexpr std::uint64_t kBusyLeadUs = machine::kMicrosPerFrame;
-constexpr std::uint64_t kStillLeadUs = 50000;
+constexpr std::uint64_t kStillLeadUs =
+    static_cast<std::uint64_t>(kLongestSleepMs * 1000) - machine::kMicrosPerSlice;
 constexpr std::uint64_t kStillAfterUs = 1000000;
 std::uint64_t lastActivityUs = 0;
+// The page's events and pads change only while the game sleeps (or waits for the files' lock):
+// the passes between two sleeps read them once, instead of calling into the page at each pass.
+bool pageRan = true;
+bool padsFollowed = false; // a pad is connected: its state is read after every sleep
 
 // Event kinds of the page's queue (web/brikfall_page.js).
 enum EventKind {
@@ -212,7 +218,8 @@ void TellHints() {
 
 void FeedPads() {
     std::array<double, port::kPadButtons + 2> n{};
-    if (web_read_pads(n.data()) == 0) return;
+    padsFollowed = web_read_pads(n.data()) != 0;
+    if (!padsFollowed) return;
     port::PadState state;
     for (std::size_t b = 0; b < state.buttons.size(); ++b) state.buttons[b] = n[b] != 0;
     const auto axis = [](double v) {
@@ -225,6 +232,7 @@ void FeedPads() {
 
 void LockPlayerFiles(const std::string&) {
     web_lock_files();
+    pageRan = true;
 }
 
 void UnlockPlayerFiles(const std::string&) {
@@ -288,8 +296,10 @@ void DropOldDataCopies() {
 void Start() {
     pcfile::SetLockHooks({LockPlayerFiles, UnlockPlayerFiles});
     // A frame's worth of slices in one go between sleeps: every wake-up of the page costs far more
-    // than the window's, and the page's events end a sleep at once anyway.
+    // than the window's. The page's events end a sleep at once, and a change is shown as soon as
+    // it is drawn (the answer to a key without waiting for its frame slot), as in the window.
     machine::M().pacedLeadUs = kBusyLeadUs;
+    machine::M().presentAtOnce = true;
 }
 
 std::string TextScreenHtml() {
@@ -361,15 +371,18 @@ void SleepUntil(std::uint64_t deadlineUs, machine::WaitKind) {
     if (deadlineUs <= now) return;
     // The page's events end the sleep early (the glue wakes it).
     web_sleep(std::min(kLongestSleepMs, webreplay::PageMsFor(deadlineUs - now)));
+    pageRan = true;
 }
 
 void PumpEvents() {
     std::array<double, 8> n{};
     std::array<char, 32> code{};
     std::array<char, 32> key{};
-    webreplay::Poll();
     webhall::Poll();
     TellHints();
+    if (!pageRan) return;
+    pageRan = false;
+    webreplay::Poll();
     FeedPads();
     for (;;) {
         const int kind = web_next_event(n.data(), code.data(), static_cast<int>(code.size()),
@@ -377,7 +390,7 @@ void PumpEvents() {
         if (kind != kNone) NoteActivity();
         switch (kind) {
         case kNone: {
-            const bool still = !machine::Hints().inGame && keysDown.none() &&
+            const bool still = !machine::Hints().inGame && keysDown.none() && !padsFollowed &&
                                host::NowUs() - lastActivityUs >= kStillAfterUs;
             machine::M().pacedLeadUs = still ? kStillLeadUs : kBusyLeadUs;
             return;
