@@ -4,11 +4,9 @@
 
 #include <string>
 
-namespace httplib {
-class Server;
-}
-
 namespace server {
+
+class Router;
 
 // The folder of the browser build to serve when none is given: the installed one
 // (share/brikfall/web beside the program's folder), else build-web beside the build folder the
@@ -17,7 +15,7 @@ std::string DefaultPlayDir(const std::string& self);
 
 // Serves the files of dir under /play/ (only regular files inside it; no listing). With an empty
 // dir, /play/ answers 404 with a page that says the browser version is not installed.
-void ServePlay(httplib::Server& svr, const std::string& dir);
+void ServePlay(Router& svr, const std::string& dir);
 
 // The content type of a file name by its extension.
 std::string PlayContentType(const std::string& name);
