@@ -19,6 +19,9 @@ developer=(libgtest-dev googletest libbenchmark-dev
     # The hall of fame's server: SQLite, PostgreSQL's client library, and PostgreSQL itself for
     # the tests' private cluster.
     libsqlite3-dev libpq-dev postgresql
+    # Its HTTP front: Boost.Beast and Boost.Asio (header-only), which bound a request's headers
+    # and body while reading and give a whole request a deadline.
+    libboost-dev
     # The install test and the release: the package tools, lintian, and the checkers of the
     # desktop files and manual page.
     dpkg-dev file desktop-file-utils appstream man-db lintian git xz-utils)

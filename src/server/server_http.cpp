@@ -4,19 +4,16 @@
 #include "port/port_hall_protocol.h"
 #include "port/port_version.h"
 #include "server/server_format.h"
+#include "server/server_front.h"
 #include "server/server_play.h"
 #include "server/server_rate_limit.h"
 #include "server/server_router.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <cctype>
-#include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <unordered_map>
 
 namespace server {
@@ -526,79 +523,28 @@ bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets
             res.SetContent("internal error\n", "text/plain");
         }
     });
-    // A body refused for its size is answered with the reason, as every refusal is given.
-    router.SetErrorHandler([](const Request&, Response& res) {
+    // The front's own refusals: a body too large is answered with the reason, as every refusal
+    // is given; no handler free to answer is a fault of ours, to be tried again.
+    router.SetErrorHandler([](const Request& req, Response& res) {
+        if (res.status == 503) return Site::Unavailable(res, req.path.rfind("/api/", 0) == 0);
         if (res.status != 413) return;
         SetJson(res, {{"error", "the submission is larger than the " +
                                     std::to_string(kMaxSubmissionBytes / 1024) +
                                     " KB the server takes"}});
     });
 
-    httplib::Server svr;
-    svr.set_payload_max_length(kMaxSubmissionBytes);
-    // Headers and body go out in two writes: without this, Nagle's algorithm meets the client's
-    // delayed acknowledgement and every answer on a kept-alive connection waits 40 ms.
-    svr.set_tcp_nodelay(true);
-    svr.set_keep_alive_max_count(1000);
-    svr.set_read_timeout(10, 0);
-    svr.set_write_timeout(10, 0);
-    const auto convert = [](const httplib::Request& in) {
-        Request req;
-        req.method = in.method;
-        req.target = in.target;
-        req.remoteAddr = in.remote_addr;
-        req.body = in.body;
-        ParseTarget(req);
-        return req;
-    };
-    const auto copy = [](const Response& res, httplib::Response& out) {
-        out.status = res.status;
-        for (const auto& [k, v] : res.headers) out.set_header(k, v);
-        out.body = res.body;
-    };
-    // Whether the router answered the request the library is finishing (the library's error
-    // handler sees every answer past 399, the router's too).
-    static thread_local bool routed = false;
-    const auto adapt = [&](const httplib::Request& in, httplib::Response& out) {
-        Request req = convert(in);
-        Response res;
-        router.Answer(req, res);
-        copy(res, out);
-        routed = true;
-    };
-    svr.Get(".*", adapt);
-    svr.Post(".*", adapt);
-    svr.set_error_handler(httplib::Server::HandlerWithResponse(
-        [&](const httplib::Request& in, httplib::Response& out) {
-            if (routed) return httplib::Server::HandlerResponse::Unhandled;
-            routed = true;
-            Response res;
-            res.status = out.status;
-            router.Refused(convert(in), res);
-            copy(res, out);
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    svr.set_logger([](const httplib::Request&, const httplib::Response&) { routed = false; });
-    int port = config.port;
-    if (port == 0)
-        port = svr.bind_to_any_port(config.host);
-    else if (!svr.bind_to_port(config.host, port))
-        port = -1;
-    if (port < 0) {
-        Log("kind=error message=" +
-            Json("cannot listen on " + config.host + ":" + std::to_string(config.port)));
-        return false;
-    }
-    std::printf("listening on http://%s:%d/\n", config.host.c_str(), port);
-    std::fflush(stdout);
-    std::thread watcher([&] {
-        while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        svr.stop();
-    });
-    svr.listen_after_bind();
+    FrontOptions front;
+    front.host = config.host;
+    front.port = config.port;
+    front.headerSeconds = config.headerSeconds;
+    front.bodySeconds = config.bodySeconds;
+    front.idleSeconds = config.idleSeconds;
+    front.connectionsPerAddress = config.connectionsPerAddress;
+    front.maxConnections = config.maxConnections;
+    front.maxBodyBytes = kMaxSubmissionBytes;
+    const bool served = RunFront(front, router, stop);
     stop = true;
-    watcher.join();
-    return true;
+    return served;
 }
 
 } // namespace server

@@ -34,6 +34,8 @@ constexpr const char* kUsage =
     "                       [--workers N] [--data DIR] [--play DIR] [--lease SECONDS]\n"
     "                       [--cpu-seconds N] [--submits-per-minute N] [--submit-burst N]\n"
     "                       [--address-bytes-per-day N] [--keep-refused-days N]\n"
+    "                       [--header-seconds N] [--body-seconds N] [--idle-seconds N]\n"
+    "                       [--connections-per-address N] [--max-connections N]\n"
     "       brikfall-server worker [--db ...] [--data DIR] [--lease SECONDS]\n"
     "       brikfall-server hide RUN [--db ...]\n"
     "       brikfall-server delete RUN [--db ...]\n"
@@ -301,6 +303,16 @@ int main(int argc, char* argv[]) {
             config.addressBytesPerDay = n;
         } else if (opt == "--keep-refused-days" && Count(value, 100000, n)) {
             config.keepRefusedSeconds = n * 86400;
+        } else if (opt == "--header-seconds" && Count(value, 3600, n) && n > 0) {
+            config.headerSeconds = n;
+        } else if (opt == "--body-seconds" && Count(value, 3600, n) && n > 0) {
+            config.bodySeconds = n;
+        } else if (opt == "--idle-seconds" && Count(value, 86400, n) && n > 0) {
+            config.idleSeconds = n;
+        } else if (opt == "--connections-per-address" && Count(value, 1000000, n) && n > 0) {
+            config.connectionsPerAddress = static_cast<int>(n);
+        } else if (opt == "--max-connections" && Count(value, 1000000, n) && n > 0) {
+            config.maxConnections = static_cast<int>(n);
         } else {
             return Usage();
         }
@@ -376,9 +388,12 @@ int main(int argc, char* argv[]) {
                              std::ref(wakeup), w + 1);
     int status = 0;
     if (command == "serve") {
+        // A server that cannot listen (the port taken by another) ends at once, its workers and
+        // housekeeper with it, rather than run on unreachable.
         if (!server::Serve(config, *store, server::ShippedZoneSets(config.dataDir), stop,
                            [&wakeup] { wakeup.Notify(); }))
             status = 1;
+        wakeup.Notify();
     } else {
         server::Log("kind=worker-start workers=" + std::to_string(workerCount));
     }
