@@ -36,7 +36,7 @@ namespace {
 namespace beast = boost::beast;
 namespace http = beast::http;
 namespace net = boost::asio;
-using tcp = net::ip::tcp;
+using Tcp = net::ip::tcp;
 
 // A request's line and headers: far more than any browser or our client sends.
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
@@ -54,6 +54,7 @@ constexpr std::size_t kQueuedRequests = 4096;
 class HandlerPool {
   public:
     HandlerPool(int threads, std::size_t queueLimit) : queueLimit_(queueLimit) {
+        threads_.reserve(static_cast<std::size_t>(threads));
         for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
     }
     ~HandlerPool() { Stop(); }
@@ -147,7 +148,7 @@ bool Quiet(const beast::error_code& ec) {
 
 class Session : public std::enable_shared_from_this<Session> {
   public:
-    Session(tcp::socket socket, Front& front, std::string addr, bool counted)
+    Session(Tcp::socket socket, Front& front, std::string addr, bool counted)
         : stream_(std::move(socket)), front_(front), addr_(std::move(addr)), counted_(counted) {}
     ~Session() {
         if (counted_) front_.Closed(addr_);
@@ -293,7 +294,7 @@ class Session : public std::enable_shared_from_this<Session> {
                 if (!close) return self->WaitRequest();
                 if (linger) return self->Linger();
                 beast::error_code ignored;
-                self->stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+                self->stream_.socket().shutdown(Tcp::socket::shutdown_send, ignored);
             });
     }
 
@@ -301,7 +302,7 @@ class Session : public std::enable_shared_from_this<Session> {
     // (a little, for a little while) so that its reading of our answer is not cut by a reset.
     void Linger() {
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream_.socket().shutdown(Tcp::socket::shutdown_send, ignored);
         buffer_.consume(buffer_.size());
         stream_.expires_after(kLingerTime);
         Drain();
@@ -328,8 +329,9 @@ class Session : public std::enable_shared_from_this<Session> {
 
 class Listener : public std::enable_shared_from_this<Listener> {
   public:
-    Listener(net::io_context& ioc, tcp::acceptor acceptor, Front& front)
-        : ioc_(ioc), acceptor_(std::move(acceptor)), retry_(ioc), front_(front) {}
+    Listener(net::io_context& ioc, Tcp::acceptor acceptor, Front& front)
+        : ioc_(ioc), acceptor_(std::move(acceptor)), retry_(acceptor_.get_executor()),
+          front_(front) {}
     void Accept() {
         acceptor_.async_accept(net::make_strand(ioc_),
                                beast::bind_front_handler(&Listener::OnAccept, shared_from_this()));
@@ -343,7 +345,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
     }
 
   private:
-    void OnAccept(beast::error_code ec, tcp::socket socket) {
+    void OnAccept(beast::error_code ec, Tcp::socket socket) {
         if (ec == net::error::operation_aborted || !acceptor_.is_open()) return;
         if (ec) {
             // Out of descriptors or memory for a moment: try again shortly rather than spin.
@@ -357,7 +359,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
         // Headers and body go out in two writes: without this, Nagle's algorithm meets the
         // client's delayed acknowledgement and every answer on a kept-alive connection waits
         // 40 ms.
-        socket.set_option(tcp::no_delay(true), ignored);
+        socket.set_option(Tcp::no_delay(true), ignored);
         const auto endpoint = socket.remote_endpoint(ignored);
         auto address = endpoint.address();
         if (address.is_v6() && address.to_v6().is_v4_mapped())
@@ -374,7 +376,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
     }
 
     net::io_context& ioc_;
-    tcp::acceptor acceptor_;
+    Tcp::acceptor acceptor_;
     net::steady_timer retry_;
     Front& front_;
 };
@@ -405,14 +407,15 @@ bool RunFront(const FrontOptions& given, const Router& router, std::atomic<bool>
     net::io_context ioc(ioThreads);
 
     const std::string where = options.host + ":" + std::to_string(options.port);
-    tcp::acceptor acceptor(ioc);
+    // Accepting and closing on one strand: the stop comes from another thread.
+    Tcp::acceptor acceptor(net::make_strand(ioc));
     beast::error_code ec;
-    tcp::resolver resolver(ioc);
+    Tcp::resolver resolver(ioc);
     const auto found =
         resolver.resolve(options.host, std::to_string(options.port),
-                         tcp::resolver::passive | tcp::resolver::numeric_service, ec);
+                         Tcp::resolver::passive | Tcp::resolver::numeric_service, ec);
     if (!ec && found.empty()) ec = net::error::host_not_found;
-    tcp::endpoint endpoint;
+    Tcp::endpoint endpoint;
     if (!ec) endpoint = *found.begin();
     if (!ec) acceptor.open(endpoint.protocol(), ec);
     // Reuse of an address only lets a restarted server listen while its old connections wait
@@ -434,6 +437,7 @@ bool RunFront(const FrontOptions& given, const Router& router, std::atomic<bool>
     auto listener = std::make_shared<Listener>(ioc, std::move(acceptor), front);
     listener->Accept();
     std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(ioThreads));
     for (int i = 0; i < ioThreads; ++i) threads.emplace_back([&ioc] { ioc.run(); });
 
     while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));

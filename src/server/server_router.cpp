@@ -112,10 +112,6 @@ const Router::Route* Router::Find(const std::string& method, const std::string& 
     return nullptr;
 }
 
-bool Router::Known(const std::string& method, const std::string& path) const {
-    return Find(method, path, nullptr) != nullptr;
-}
-
 void Router::Answer(Request& req, Response& res) const {
     const auto start = std::chrono::steady_clock::now();
     std::smatch m;

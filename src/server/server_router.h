@@ -33,9 +33,6 @@ class Router {
     void SetExceptionHandler(ExceptionHandler handler) { onException_ = std::move(handler); }
     void SetErrorHandler(ErrorHandler handler) { onError_ = std::move(handler); }
 
-    // True when a route of this method (GET also serves HEAD) matches the decoded path.
-    bool Known(const std::string& method, const std::string& path) const;
-
     // Finds the route, fills req.matches and runs its handler (404 when none matches); logs and
     // calls the hook.
     void Answer(Request& req, Response& res) const;
