@@ -13,7 +13,8 @@
 # tests/window and bench/window); <emscripten.h> only under src/frontend/web; the HTTP and JSON
 # libraries (<httplib.h>, <nlohmann/...>) and the databases' (<sqlite3.h>, <libpq-fe.h>) only
 # under src/server, the port's submission client (src/frontend/sdl/sdl_submit.cpp) and the
-# server's tests, benchmark and fuzzer.
+# server's tests, benchmark and fuzzer; Boost (<boost/...>, the HTTP front's Beast and Asio) only in
+# the front's own file, src/server/server_front.cpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 status=0
@@ -87,4 +88,7 @@ forbid_system "HTTP, JSON and database headers outside the server (and the windo
     find src tests tools bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) \
         -not -path 'src/server/*' -not -path 'tests/server/*' -not -path 'bench/server/*' \
         -not -path 'fuzz/fuzz_submission.cpp' -not -path 'src/frontend/sdl/sdl_submit.cpp' -print0)
+forbid_system "Boost outside the server's HTTP front (src/server/server_front.cpp):" 'boost/' < <(
+    find src tests tools bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) \
+        -not -path 'src/server/server_front.cpp' -print0)
 exit $status

@@ -21,6 +21,9 @@ developer=(libgtest-dev googletest libbenchmark-dev
     libsqlite3-dev libpq-dev postgresql
     # The server's JSON answers in its tests held to the API's description (JSON Schema 2020-12).
     python3-jsonschema
+    # The server's HTTP front: Boost.Beast and Boost.Asio (header-only), which bound a request's headers
+    # and body while reading and give a whole request a deadline.
+    libboost-dev
     # The install test and the release: the package tools, lintian, and the checkers of the
     # desktop files and manual page.
     dpkg-dev file desktop-file-utils appstream man-db lintian git xz-utils

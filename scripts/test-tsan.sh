@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The hall of fame's threads under ThreadSanitizer, in build-tsan: the server (its HTTP threads,
-# verifying workers, rate limiters, page cache and log) and the window's sending thread, through
-# the tests that drive them: the server end to end on SQLite, the game's client and the window's
-# question. Any data race or lock-order report ends the process that found it with status 66,
+# The hall of fame's threads under ThreadSanitizer, in build-tsan: the server (its HTTP front and
+# handler threads, verifying workers, rate limiters, page cache and log) and the window's sending
+# thread, through the tests that drive them: the server end to end on SQLite (its front under
+# load too), the game's client and the window's question. Any data race or lock-order report ends the process that found it with status 66,
 # which fails its test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,4 +18,4 @@ export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppres
 # The hostile corpus replays every recording of the fuzz corpus, minutes under the sanitizer
 # and no more threads than the other tests: left to the other builds.
 ctest --test-dir build-tsan --output-on-failure -j"$jobs" \
-    -R '^(Stores/Server\..*/sqlite|WindowHall\.|GameClient\.|Stores/Names\..*/sqlite|HallNames\.|HallLog\.)'
+    -R '^(Front\.|Stores/Server\..*/sqlite|WindowHall\.|GameClient\.|Stores/Names\..*/sqlite|HallNames\.|HallLog\.)'

@@ -66,6 +66,11 @@ const std::vector<OptionRow> kServerOptions = {
          o.config.metricsFrom = v;
          return ValidMetricsFrom(v);
      }, true},
+    {"header-seconds", CountInto<&Config::headerSeconds, 1, 3600>, true},
+    {"body-seconds", CountInto<&Config::bodySeconds, 1, 3600>, true},
+    {"idle-seconds", CountInto<&Config::idleSeconds, 1, 86400>, true},
+    {"connections-per-address", CountInto<&Config::connectionsPerAddress, 1, 1000000>, true},
+    {"max-connections", CountInto<&Config::maxConnections, 1, 1000000>, true},
     {"test-hold-ms", CountInto<&Config::testHoldMs, 0, 600000>, false},
 };
 // clang-format on

@@ -4,20 +4,18 @@
 #include "port/port_hall_protocol.h"
 #include "port/port_version.h"
 #include "server/server_format.h"
+#include "server/server_front.h"
 #include "server/server_metrics.h"
 #include "server/server_openapi.h"
 #include "server/server_play.h"
 #include "server/server_rate_limit.h"
+#include "server/server_router.h"
 
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <cctype>
-#include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <unordered_map>
 
 namespace server {
@@ -32,8 +30,8 @@ std::string Dump(const JsonValue& j) {
     return j.dump(-1, ' ', false, JsonValue::error_handler_t::replace);
 }
 
-void SetJson(httplib::Response& res, const JsonValue& j) {
-    res.set_content(Dump(j), "application/json");
+void SetJson(Response& res, const JsonValue& j) {
+    res.SetContent(Dump(j), "application/json");
 }
 
 // A player's page (or its JSON twin): the name as a query's value, percent-encoded once, which
@@ -193,41 +191,39 @@ class Site {
         return j;
     }
 
-    void Routes(httplib::Server& svr) {
-        svr.Get("/healthz", [this](const httplib::Request&, httplib::Response& res) {
+    void Routes(Router& svr) {
+        svr.Get("/healthz", [this](const Request&, Response& res) {
             const bool ok = store_.Healthy();
             res.status = ok ? 200 : 503;
-            res.set_content(ok ? "ok\n" : "database unavailable\n", "text/plain");
+            res.SetContent(ok ? "ok\n" : "database unavailable\n", "text/plain");
         });
 
-        svr.Get("/metrics", [this](const httplib::Request& req, httplib::Response& res) {
-            const MetricsAnswer answer = MetricsPage(req.remote_addr, metricsFrom_, store_);
+        svr.Get("/metrics", [this](const Request& req, Response& res) {
+            const MetricsAnswer answer = MetricsPage(req.remoteAddr, metricsFrom_, store_);
             res.status = answer.status;
-            res.set_content(answer.body, answer.type);
+            res.SetContent(answer.body, answer.type);
         });
 
-        svr.Get("/api/v1/openapi.json", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content(std::string(OpenApiDocument()), "application/json");
+        svr.Get("/api/v1/openapi.json", [](const Request&, Response& res) {
+            res.SetContent(std::string(OpenApiDocument()), "application/json");
         });
 
         // How the browser version learns it is served by a hall (and may offer to submit).
-        svr.Get("/api/v1/hall", [this](const httplib::Request&, httplib::Response& res) {
-            res.set_header("Cache-Control", "no-store");
+        svr.Get("/api/v1/hall", [this](const Request&, Response& res) {
+            res.SetHeader("Cache-Control", "no-store");
             SetJson(res, HallJson());
         });
         ServePlay(svr, playDir_);
 
-        svr.Post("/api/v1/runs",
-                 [this](const httplib::Request& req, httplib::Response& res) { Submit(req, res); });
+        svr.Post("/api/v1/runs", [this](const Request& req, Response& res) { Submit(req, res); });
 
-        svr.Get(R"(/api/v1/runs/(\d{1,15}))",
-                [this](const httplib::Request& req, httplib::Response& res) {
-                    const auto run = store_.FindRun(std::stoll(req.matches[1]));
-                    if (!run || run->hidden) return NotFound(res, true);
-                    SetJson(res, RunJson(*run));
-                });
+        svr.Get(R"(/api/v1/runs/(\d{1,15}))", [this](const Request& req, Response& res) {
+            const auto run = store_.FindRun(std::stoll(req.matches[1]));
+            if (!run || run->hidden) return NotFound(res, true);
+            SetJson(res, RunJson(*run));
+        });
 
-        svr.Get(R"(/runs/(\d{1,15}))", [this](const httplib::Request& req, httplib::Response& res) {
+        svr.Get(R"(/runs/(\d{1,15}))", [this](const Request& req, Response& res) {
             const auto run = store_.FindRun(std::stoll(req.matches[1]));
             if (!run || run->hidden) return NotFound(res, false);
             const std::string id = std::to_string(run->id);
@@ -252,44 +248,42 @@ class Site {
                     entries.push_back(BoardEntry{run->id, ++n, run->name, g, run->submitted});
                 b += EntriesTable(entries, true, "The games of this run, best first");
             }
-            res.set_content(Page("Run " + id, b), "text/html; charset=utf-8");
+            res.SetContent(Page("Run " + id, b), "text/html; charset=utf-8");
         });
 
-        svr.Get(R"(/runs/(\d{1,15})/recording)", [this](const httplib::Request& req,
-                                                        httplib::Response& res) {
+        svr.Get(R"(/runs/(\d{1,15})/recording)", [this](const Request& req, Response& res) {
             const auto rec = store_.Recording(std::stoll(req.matches[1]));
             if (!rec) return NotFound(res, false);
             if (rec->empty()) {
                 res.status = 410;
-                res.set_content(kRecordingDropped + std::string("\n"), "text/plain");
+                res.SetContent(kRecordingDropped + std::string("\n"), "text/plain");
                 return;
             }
-            res.set_header("Content-Disposition",
-                           "attachment; filename=\"run-" + std::string(req.matches[1]) + ".rec\"");
-            res.set_content(*rec, "text/plain; charset=us-ascii");
+            res.SetHeader("Content-Disposition",
+                          "attachment; filename=\"run-" + req.matches[1] + ".rec\"");
+            res.SetContent(*rec, "text/plain; charset=us-ascii");
         });
 
-        svr.Get(R"(/(api/v1/)?zonesets/([0-9a-f]{64}))",
-                [this](const httplib::Request& req, httplib::Response& res) {
-                    const bool api = req.matches[1].length() > 0;
-                    const auto set = store_.FindZoneSet(req.matches[2]);
-                    if (!set) return NotFound(res, api);
-                    if (api) return SetJson(res, ZoneSetJson(*set));
-                    res.set_header("Content-Disposition",
-                                   "attachment; filename=\"" + ZoneFileName(*set) + "\"");
-                    res.set_content(set->bytes, "application/octet-stream");
-                });
+        svr.Get(R"(/(api/v1/)?zonesets/([0-9a-f]{64}))", [this](const Request& req, Response& res) {
+            const bool api = !req.matches[1].empty();
+            const auto set = store_.FindZoneSet(req.matches[2]);
+            if (!set) return NotFound(res, api);
+            if (api) return SetJson(res, ZoneSetJson(*set));
+            res.SetHeader("Content-Disposition",
+                          "attachment; filename=\"" + ZoneFileName(*set) + "\"");
+            res.SetContent(set->bytes, "application/octet-stream");
+        });
 
-        svr.Get("/api/v1/boards", [this](const httplib::Request& req, httplib::Response& res) {
+        svr.Get("/api/v1/boards", [this](const Request& req, Response& res) {
             Cached(req.path, res, [&] { BoardList(res); });
         });
 
         svr.Get(R"(/(api/v1/)?boards/([a-z0-9]{1,12})/([0-9a-f]{64}))",
-                [this](const httplib::Request& req, httplib::Response& res) {
-                    const bool api = req.matches[1].length() > 0;
+                [this](const Request& req, Response& res) {
+                    const bool api = !req.matches[1].empty();
                     const int set = PieceSetNumber(req.matches[2]);
                     const std::string hash = req.matches[3];
-                    std::string period = req.get_param_value("period");
+                    std::string period = req.Param("period");
                     if (period.empty()) period = "all";
                     if (set == 0 || !IsZoneHash(hash) ||
                         (period != "all" && period != "month" && period != "today"))
@@ -302,24 +296,23 @@ class Site {
         // A player's page: /players?name=NAME, and /players/NAME as earlier links wrote it. The
         // name is decoded once, from the request as it came (the path the library hands over is
         // decoded already, and a "/" or ".." in a name is no step of the path).
-        svr.Get(R"(/(api/v1/)?players(/.*)?)",
-                [this](const httplib::Request& req, httplib::Response& res) {
-                    const bool api = req.matches[1].length() > 0;
-                    std::string raw;
-                    if (req.matches[2].length() > 0) {
-                        const std::string prefix = api ? "/api/v1/players/" : "/players/";
-                        raw = req.target.substr(0, req.target.find('?'));
-                        if (raw.compare(0, prefix.size(), prefix) != 0) return NotFound(res, api);
-                        raw = httplib::detail::decode_url(raw.substr(prefix.size()), false);
-                    } else if (req.has_param("name")) {
-                        raw = req.get_param_value("name");
-                    }
-                    std::string name;
-                    if (!NormaliseName(raw, name)) return NotFound(res, api);
-                    PlayerPage(api, name, res);
-                });
+        svr.Get(R"(/(api/v1/)?players(/.*)?)", [this](const Request& req, Response& res) {
+            const bool api = !req.matches[1].empty();
+            std::string raw;
+            if (!req.matches[2].empty()) {
+                const std::string prefix = api ? "/api/v1/players/" : "/players/";
+                raw = req.target.substr(0, req.target.find('?'));
+                if (raw.compare(0, prefix.size(), prefix) != 0) return NotFound(res, api);
+                raw = DecodeUrl(raw.substr(prefix.size()), false);
+            } else if (req.HasParam("name")) {
+                raw = req.Param("name");
+            }
+            std::string name;
+            if (!NormaliseName(raw, name)) return NotFound(res, api);
+            PlayerPage(api, name, res);
+        });
 
-        svr.Get("/", [this](const httplib::Request&, httplib::Response& res) {
+        svr.Get("/", [this](const Request&, Response& res) {
             std::string b = "<h2>Boards</h2>";
             const auto boards = store_.Boards();
             if (boards.empty())
@@ -339,7 +332,7 @@ class Site {
                      std::to_string(r.id) + "</a> by " + Html(ShownText(r.name)) + ": " +
                      Html(r.status) + "</li>";
             b += "</ul>";
-            res.set_content(Page("Hall of fame", b), "text/html; charset=utf-8");
+            res.SetContent(Page("Hall of fame", b), "text/html; charset=utf-8");
         });
     }
 
@@ -360,14 +353,14 @@ class Site {
                   {"max_key_length", hall::kMaxKeyLength}}}};
     }
 
-    void PlayerPage(bool api, const std::string& name, httplib::Response& res) {
+    void PlayerPage(bool api, const std::string& name, Response& res) {
         const auto entries = store_.PlayerGames(name, 100);
         if (api) return SetJson(res, {{"player", name}, {"games", EntriesJson(entries)}});
-        res.set_content(Page(name, EntriesTable(entries, true, "Best games of " + name)),
-                        "text/html; charset=utf-8");
+        res.SetContent(Page(name, EntriesTable(entries, true, "Best games of " + name)),
+                       "text/html; charset=utf-8");
     }
 
-    void BoardList(httplib::Response& res) {
+    void BoardList(Response& res) {
         JsonValue j = JsonValue::array();
         for (const BoardKey& k : store_.Boards())
             j.push_back({{"piece_set", PieceSetName(k.pieceSet)},
@@ -379,7 +372,7 @@ class Site {
     }
 
     void BoardPage(bool api, int set, const std::string& hash, const std::string& period,
-                   std::int64_t since, httplib::Response& res) {
+                   std::int64_t since, Response& res) {
         const auto entries = store_.Board(set, hash, since, 100);
         // A designed set's board offers the set itself, to play it at home.
         const auto designed = Shipped(hash) ? std::nullopt : store_.FindZoneSet(hash);
@@ -407,32 +400,32 @@ class Site {
                  ZoneFileName(*designed) + "\">download " + ZoneFileName(*designed) +
                  "</a> to play it with LOAD ZONES.</p>";
         b += EntriesTable(entries, false, "Best games");
-        res.set_content(
+        res.SetContent(
             Page(std::string(PieceSetName(set)) + " pieces, " + ZoneSetLabel(hash) + " zones", b),
             "text/html; charset=utf-8");
     }
 
     // Serves a copy made at the store's current generation, else makes the answer (and keeps
     // it when it is a page): board reads come many times for each change to a board.
-    void Cached(const std::string& key, httplib::Response& res, const std::function<void()>& make) {
+    void Cached(const std::string& key, Response& res, const std::function<void()>& make) {
         const std::int64_t generation = store_.Generation();
         if (generation >= 0) {
             std::lock_guard lock(cacheMutex_);
             const auto it = cache_.find(key);
             if (it != cache_.end() && it->second.generation == generation) {
-                res.set_content(it->second.body, it->second.type);
+                res.SetContent(it->second.body, it->second.type);
                 return;
             }
         }
         make();
-        if (generation < 0 || (res.status != -1 && res.status != 200)) return;
+        if (generation < 0 || (res.status != 200)) return;
         std::lock_guard lock(cacheMutex_);
         if (cache_.size() >= kCacheEntries) cache_.clear();
-        cache_[key] = CachedPage{generation, res.body, res.get_header_value("Content-Type")};
+        cache_[key] = CachedPage{generation, res.body, res.Header("Content-Type")};
     }
 
-    void Submit(const httplib::Request& req, httplib::Response& res) {
-        if (!perAddress_.Allow(req.remote_addr)) return TooMany(res);
+    void Submit(const Request& req, Response& res) {
+        if (!perAddress_.Allow(req.remoteAddr)) return TooMany(res);
         Submission sub;
         std::string error;
         if (!ParseSubmission(req.body, sub, error)) {
@@ -442,7 +435,7 @@ class Site {
         if (!perKey_.Allow(sub.keyHash)) return TooMany(res);
         // Every answer below stands on what the store did: a failure of the store throws, and
         // is answered 503 (Serve), never as a refusal or a run.
-        const Submitted done = store_.Submit(sub, req.remote_addr, Now(), addressBytesPerDay_);
+        const Submitted done = store_.Submit(sub, req.remoteAddr, Now(), addressBytesPerDay_);
         const std::int64_t id = done.id;
         switch (done.outcome) {
         case SubmitOutcome::NameTaken:
@@ -460,7 +453,7 @@ class Site {
                             {"player", ShownText(done.player)}});
         case SubmitOutcome::OverQuota:
             res.status = 429;
-            res.set_header("Retry-After", "3600");
+            res.SetHeader("Retry-After", "3600");
             return SetJson(res, {{"error", "this address sent as much as the hall takes in a day; "
                                            "try again later"}});
         case SubmitOutcome::Created:
@@ -471,36 +464,36 @@ class Site {
         }
         const bool created = done.outcome == SubmitOutcome::Created;
         res.status = done.outcome == SubmitOutcome::Existing ? 200 : 202;
-        res.set_header("Location", RunUrl(id));
+        res.SetHeader("Location", RunUrl(id));
         SetJson(res, {{"id", id},
                       {"url", RunUrl(id)},
                       {"page", "/runs/" + std::to_string(id)},
                       {"new", created}});
     }
 
-    static void NotFound(httplib::Response& res, bool api) {
+    static void NotFound(Response& res, bool api) {
         res.status = 404;
         if (api)
             SetJson(res, {{"error", "not found"}});
         else
-            res.set_content("<!DOCTYPE html><html lang=\"en\"><title>Not found</title><p>Not "
-                            "found. <a href=\"/\">The hall of fame</a></p></html>",
-                            "text/html; charset=utf-8");
+            res.SetContent("<!DOCTYPE html><html lang=\"en\"><title>Not found</title><p>Not "
+                           "found. <a href=\"/\">The hall of fame</a></p></html>",
+                           "text/html; charset=utf-8");
     }
     // A fault of ours (the database down, a full disk): nothing was decided, try again.
-    static void Unavailable(httplib::Response& res, bool api) {
+    static void Unavailable(Response& res, bool api) {
         res.status = 503;
-        res.set_header("Retry-After", "5");
+        res.SetHeader("Retry-After", "5");
         if (api)
             SetJson(res, {{"error", hall::kUnavailable}});
         else
-            res.set_content("<!DOCTYPE html><html lang=\"en\"><title>Unavailable</title><p>The "
-                            "hall is unavailable, try again later.</p></html>",
-                            "text/html; charset=utf-8");
+            res.SetContent("<!DOCTYPE html><html lang=\"en\"><title>Unavailable</title><p>The "
+                           "hall is unavailable, try again later.</p></html>",
+                           "text/html; charset=utf-8");
     }
-    static void TooMany(httplib::Response& res) {
+    static void TooMany(Response& res) {
         res.status = 429;
-        res.set_header("Retry-After", "60");
+        res.SetHeader("Retry-After", "60");
         SetJson(res, {{"error", "too many submissions; try again in a minute"}});
     }
 
@@ -528,73 +521,50 @@ bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets
            std::atomic<bool>& stop, const std::function<void()>& wake) {
     Site site(config, store, std::move(zoneSets));
     site.onSubmitted = wake;
-    httplib::Server svr;
-    svr.set_payload_max_length(kMaxSubmissionBytes);
-    // Headers and body go out in two writes: without this, Nagle's algorithm meets the client's
-    // delayed acknowledgement and every answer on a kept-alive connection waits 40 ms.
-    svr.set_tcp_nodelay(true);
-    svr.set_keep_alive_max_count(1000);
-    svr.set_read_timeout(10, 0);
-    svr.set_write_timeout(10, 0);
-    site.Routes(svr);
+    Router router;
+    site.Routes(router);
     // The one place a store's failure becomes an answer: 503, to be tried again.
-    svr.set_exception_handler(
-        [](const httplib::Request& req, httplib::Response& res, const std::exception_ptr& ep) {
-            try {
-                std::rethrow_exception(ep);
-            } catch (const StoreError& e) {
-                Log("kind=store-error path=" + Json(req.path) + " message=" + Json(e.what()));
-                ProcessMetrics().StoreFailed();
-                Site::Unavailable(res, req.path.rfind("/api/", 0) == 0);
-            } catch (const std::exception& e) {
-                Log("kind=error path=" + Json(req.path) + " message=" + Json(e.what()));
-                res.status = 500;
-                res.set_content("internal error\n", "text/plain");
-            }
-        });
-    // The library answers an oversized body itself: with the reason, as every refusal is given.
-    svr.set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (res.status != 413 || !res.body.empty())
-                return httplib::Server::HandlerResponse::Unhandled;
-            SetJson(res, {{"error", "the submission is larger than the " +
-                                        std::to_string(kMaxSubmissionBytes / 1024) +
-                                        " KB the server takes"}});
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    svr.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        MarkRequestStart();
-        return httplib::Server::HandlerResponse::Unhandled;
+    router.SetExceptionHandler([](const Request& req, Response& res, const std::exception_ptr& ep) {
+        try {
+            std::rethrow_exception(ep);
+        } catch (const StoreError& e) {
+            Log("kind=store-error path=" + Json(req.path) + " message=" + Json(e.what()));
+            ProcessMetrics().StoreFailed();
+            Site::Unavailable(res, req.path.rfind("/api/", 0) == 0);
+        } catch (const std::exception& e) {
+            Log("kind=error path=" + Json(req.path) + " message=" + Json(e.what()));
+            res.status = 500;
+            res.SetContent("internal error\n", "text/plain");
+        }
     });
-    svr.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        ProcessMetrics().Answered(RoutePattern(req.method, req.path), req.method, res.status,
-                                  SecondsSinceRequestStart());
-        // Every field a client chose is quoted: no byte of theirs can end the line or forge a
-        // field.
-        Log("kind=request method=" + Json(req.method) + " path=" + Json(req.path) +
-            " status=" + std::to_string(res.status) + " addr=" + Json(req.remote_addr) +
-            " bytes=" + std::to_string(res.body.size()));
+    // The front's own refusals: a body too large is answered with the reason, as every refusal
+    // is given; no handler free to answer is a fault of ours, to be tried again.
+    router.SetErrorHandler([](const Request& req, Response& res) {
+        if (res.status == 503) return Site::Unavailable(res, req.path.rfind("/api/", 0) == 0);
+        if (res.status != 413) return;
+        SetJson(res, {{"error", "the submission is larger than the " +
+                                    std::to_string(kMaxSubmissionBytes / 1024) +
+                                    " KB the server takes"}});
     });
-    int port = config.port;
-    if (port == 0)
-        port = svr.bind_to_any_port(config.host);
-    else if (!svr.bind_to_port(config.host, port))
-        port = -1;
-    if (port < 0) {
-        Log("kind=error message=" +
-            Json("cannot listen on " + config.host + ":" + std::to_string(config.port)));
-        return false;
-    }
-    std::printf("listening on http://%s:%d/\n", config.host.c_str(), port);
-    std::fflush(stdout);
-    std::thread watcher([&] {
-        while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        svr.stop();
+
+    // Requests by route, status and time, labelled by the route a path belongs to (never the path
+    // itself, so that the labels stay few).
+    router.SetAfterAnswer([](const Request& req, const std::string&, int status, double seconds) {
+        ProcessMetrics().Answered(RoutePattern(req.method, req.path), req.method, status, seconds);
     });
-    svr.listen_after_bind();
+
+    FrontOptions front;
+    front.host = config.host;
+    front.port = config.port;
+    front.headerSeconds = config.headerSeconds;
+    front.bodySeconds = config.bodySeconds;
+    front.idleSeconds = config.idleSeconds;
+    front.connectionsPerAddress = config.connectionsPerAddress;
+    front.maxConnections = config.maxConnections;
+    front.maxBodyBytes = kMaxSubmissionBytes;
+    const bool served = RunFront(front, router, stop);
     stop = true;
-    watcher.join();
-    return true;
+    return served;
 }
 
 } // namespace server

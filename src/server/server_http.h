@@ -32,10 +32,16 @@ struct Config {
     int testHoldMs = 0; // test-only: each verification holds its run this much longer
     // Who else may read /metrics ("any", an address prefix); empty: loopback clients only.
     std::string metricsFrom;
+    // A request's headers must all arrive within headerSeconds of its first byte, its body within
+    // bodySeconds of its headers; a kept-alive connection is closed after idleSeconds unused.
+    std::int64_t headerSeconds = 10, bodySeconds = 30, idleSeconds = 60;
+    int connectionsPerAddress = 64; // open connections from one address
+    int maxConnections = 10000;     // in all (kept under the process's descriptor limit)
 };
 
 // Serves until stop is set (then finishes the requests in progress). Returns false when it
-// cannot listen; prints "listening on URL" once it does. Wakes the verifying workers through
+// cannot listen (and says why on standard error); prints "listening on URL" once it does. Sets
+// stop when it returns. Wakes the verifying workers through
 // wake on every new run.
 bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets,
            std::atomic<bool>& stop, const std::function<void()>& wake);

@@ -38,6 +38,8 @@ constexpr const char* kUsage =
     "                       [--cpu-seconds N] [--submits-per-minute N] [--submit-burst N]\n"
     "                       [--address-bytes-per-day N] [--keep-refused-days N]\n"
     "                       [--metrics-from any|ADDRESS[/BITS]]\n"
+    "                       [--header-seconds N] [--body-seconds N] [--idle-seconds N]\n"
+    "                       [--connections-per-address N] [--max-connections N]\n"
     "       brikfall-server worker [--db ...] [--data DIR] [--lease SECONDS]\n"
     "       brikfall-server hide RUN [--db ...]\n"
     "       brikfall-server delete RUN [--db ...]\n"
@@ -369,9 +371,12 @@ int main(int argc, char* argv[]) {
                              std::ref(wakeup), w + 1);
     int status = 0;
     if (command == "serve") {
+        // A server that cannot listen (the port taken by another) ends at once, its workers and
+        // housekeeper with it, rather than run on unreachable.
         if (!server::Serve(config, *store, server::ShippedZoneSets(config.dataDir), stop,
                            [&wakeup] { wakeup.Notify(); }))
             status = 1;
+        wakeup.Notify();
     } else {
         server::Log("kind=worker-start workers=" + std::to_string(workerCount));
     }

@@ -308,22 +308,6 @@ MetricsAnswer MetricsPage(const std::string& address, const std::string& setting
     return {200, ProcessMetrics().Text(runs, Now()), "text/plain; version=0.0.4; charset=utf-8"};
 }
 
-namespace {
-thread_local std::chrono::steady_clock::time_point requestStart;
-thread_local bool requestStarted = false;
-} // namespace
-
-void MarkRequestStart() {
-    requestStart = std::chrono::steady_clock::now();
-    requestStarted = true;
-}
-
-double SecondsSinceRequestStart() {
-    if (!requestStarted) return 0;
-    requestStarted = false;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - requestStart).count();
-}
-
 std::string EscapeLabel(std::string_view value) {
     std::string out;
     for (const char c : value) {

@@ -94,11 +94,6 @@ struct MetricsAnswer {
 };
 MetricsAnswer MetricsPage(const std::string& address, const std::string& setting, Store& store);
 
-// Until the HTTP front hands each answer's duration to its hook: the start of the request this
-// thread serves, marked before routing, and the seconds since (0 when none was marked).
-void MarkRequestStart();
-double SecondsSinceRequestStart();
-
 // Label values as the format writes them.
 std::string EscapeLabel(std::string_view value);
 

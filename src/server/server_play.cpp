@@ -4,8 +4,7 @@
 
 #include "port/port_key_values.h"
 #include "server/server_format.h"
-
-#include <httplib.h>
+#include "server/server_router.h"
 
 #include <array>
 #include <filesystem>
@@ -40,11 +39,11 @@ bool PlainSegment(const std::string& s) {
     return true;
 }
 
-void NotHere(httplib::Response& res, const std::string& why) {
+void NotHere(Response& res, const std::string& why) {
     res.status = 404;
-    res.set_content("<!DOCTYPE html><html lang=\"en\"><title>Not found</title><p>" + why +
-                        " <a href=\"/\">The hall of fame</a></p></html>",
-                    "text/html; charset=utf-8");
+    res.SetContent("<!DOCTYPE html><html lang=\"en\"><title>Not found</title><p>" + why +
+                       " <a href=\"/\">The hall of fame</a></p></html>",
+                   "text/html; charset=utf-8");
 }
 
 } // namespace
@@ -144,7 +143,7 @@ std::string PlayContentType(const std::string& name) {
     return "application/octet-stream";
 }
 
-void ServePlay(httplib::Server& svr, const std::string& folder) {
+void ServePlay(Router& svr, const std::string& folder) {
     // Only the page's own files are served, never the rest of a build folder (its cache,
     // libraries, benchmarks): those its manifest lists, read once here.
     std::set<std::string> names;
@@ -155,9 +154,8 @@ void ServePlay(httplib::Server& svr, const std::string& folder) {
             Json(std::string(kPlayManifest) + " " + why + ": nothing is served under /play/"));
         dir.clear();
     }
-    svr.Get("/play",
-            [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/play/"); });
-    svr.Get(R"(/play/(.*))", [dir, names](const httplib::Request& req, httplib::Response& res) {
+    svr.Get("/play", [](const Request&, Response& res) { res.Redirect("/play/"); });
+    svr.Get(R"(/play/(.*))", [dir, names](const Request& req, Response& res) {
         if (dir.empty())
             return NotHere(res, "The browser version of the game is not installed on this "
                                 "server, so runs cannot be watched here; download a run's "
@@ -168,9 +166,9 @@ void ServePlay(httplib::Server& svr, const std::string& folder) {
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in && !in.eof()) return NotHere(res, "Not found.");
         // The page's own service worker keeps its files; the server has them checked each time.
-        res.set_header("Cache-Control", "no-cache");
-        res.set_header("X-Content-Type-Options", "nosniff");
-        res.set_content(bytes, PlayContentType(real.filename().string()));
+        res.SetHeader("Cache-Control", "no-cache");
+        res.SetHeader("X-Content-Type-Options", "nosniff");
+        res.SetContent(bytes, PlayContentType(real.filename().string()));
     });
 }
 

@@ -6,11 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace httplib {
-class Server;
-}
-
 namespace server {
+
+class Router;
 
 // The folder of the browser build to serve when none is given: the server package's
 // (share/brikfall-server/web beside the program's folder), the game's (share/brikfall/web), else
@@ -39,7 +37,7 @@ std::string PlayFile(const std::string& dir, const std::set<std::string>& names,
 // Serves the page's files of dir, those of its manifest, under /play/ (no listing). With an
 // empty dir or no manifest, /play/ answers 404 with a page that says the browser version is not
 // installed.
-void ServePlay(httplib::Server& svr, const std::string& dir);
+void ServePlay(Router& svr, const std::string& dir);
 
 // The content type of a file name by its extension.
 std::string PlayContentType(const std::string& name);
