@@ -230,8 +230,10 @@ TEST(Front, OversizedBodiesAreRefusedAtOnceWithoutGrowingTheServer) {
             << c.what;
         EXPECT_LT(took, std::chrono::seconds(5)) << c.what;
         EXPECT_LT(sent, kBody / 2) << c.what << ": the server read the body on";
+        // A quarter of the body: far below holding it, and above what reading and answering
+        // cost a build under the sanitizers, whose shadow memory grows with any use.
         const long after = PeakKb(server.Pid());
-        EXPECT_LT(after - before, 8 * 1024)
+        EXPECT_LT(after - before, static_cast<long>(kBody / 4 / 1024))
             << c.what << ": peak " << before << " KB, then " << after << " KB";
     }
 }
