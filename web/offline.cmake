@@ -2,6 +2,15 @@
 # written with the list of the build's files, their hashes, and a version made of them; the same
 # list in play-files.txt for a server of this folder.
 # In: BIN (the page's folder), ICONS (the generated icons), SOURCE (this folder).
+# emscripten's packager names the data package with a random UUID, so no two builds of the page
+# would be the same bytes: the data's own hash names it instead (the same data, the same name).
+file(READ "${BIN}/index.js" page)
+file(SHA256 "${BIN}/index.data" data_hash)
+string(REGEX REPLACE "\"package_uuid\":\"[^\"]*\"" "\"package_uuid\":\"${data_hash}\"" named
+       "${page}")
+if(NOT named STREQUAL page)
+    file(WRITE "${BIN}/index.js" "${named}")
+endif()
 set(files index.html index.js index.wasm index.data manifest.webmanifest)
 file(MAKE_DIRECTORY "${BIN}/icons")
 foreach(size 16 32 48 64 128 192 256 512 maskable-192 maskable-512)
