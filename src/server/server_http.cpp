@@ -549,9 +549,11 @@ bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets
 
     // Requests by route, status and time, labelled by the route a path belongs to (never the path
     // itself, so that the labels stay few).
-    router.SetAfterAnswer([](const Request& req, const std::string&, int status, double seconds) {
-        ProcessMetrics().Answered(RoutePattern(req.method, req.path), req.method, status, seconds);
-    });
+    router.SetAfterAnswer(
+        [](const Request& req, const std::string& pattern, int status, double seconds) {
+            ProcessMetrics().Answered(RouteLabel(req.method, pattern, req.matches, req.path),
+                                      req.method, status, seconds);
+        });
 
     FrontOptions front;
     front.host = config.host;

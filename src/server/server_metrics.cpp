@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <regex>
+#include <unordered_map>
 #include <utility>
 
 namespace server {
@@ -276,6 +277,19 @@ std::string RoutePattern(std::string_view method, std::string_view path) {
     for (const Route& r : Routes())
         if (wanted == r.method && std::regex_match(p, r.path)) return r.pattern;
     return "other";
+}
+
+std::string RouteLabel(const std::string& method, const std::string& routePattern,
+                       const std::vector<std::string>& matches, std::string_view path) {
+    if (routePattern.empty()) return "other";
+    std::string key = method + " " + routePattern + " ";
+    for (std::size_t i = 1; i < matches.size(); ++i) key += matches[i].empty() ? '0' : '1';
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::string> labels;
+    const std::lock_guard lock(mutex);
+    const auto it = labels.find(key);
+    if (it != labels.end()) return it->second;
+    return labels[key] = RoutePattern(method, path);
 }
 
 std::string MethodLabel(std::string_view method) {

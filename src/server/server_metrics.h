@@ -77,6 +77,11 @@ Metrics& ProcessMetrics();
 // The route a request's path is answered by, as a pattern ("/api/v1/runs/{id}"); "other" when
 // no route takes it. Mirrors the server's routes, so that labels stay few whatever is asked.
 std::string RoutePattern(std::string_view method, std::string_view path);
+// The same for an answer of the router's route (its pattern, "" for none, and the request's
+// captures): looked up once for each route and shape of its optional parts, then kept, since a
+// route's paths all have one label.
+std::string RouteLabel(const std::string& method, const std::string& routePattern,
+                       const std::vector<std::string>& matches, std::string_view path);
 // A method as a label: the common ones by name, anything else "other".
 std::string MethodLabel(std::string_view method);
 
