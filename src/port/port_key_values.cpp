@@ -31,27 +31,35 @@ std::string ShownText(std::string_view s) {
     return out;
 }
 
-std::vector<KeyValue> SplitKeyValues(std::string_view text, std::vector<std::string>& problems) {
-    std::vector<KeyValue> pairs;
+void ForEachLine(std::string_view text,
+                 const std::function<bool(int number, std::string_view line)>& each) {
     int number = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!each(++number, line)) return;
+    }
+}
+
+std::vector<KeyValue> SplitKeyValues(std::string_view text, std::vector<std::string>& problems) {
+    std::vector<KeyValue> pairs;
+    ForEachLine(text, [&](int number, std::string_view line) {
         line = Trim(line);
-        if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+        if (line.empty() || line.front() == '#' || line.front() == ';') return true;
         const std::size_t eq = line.find('=');
         if (eq == std::string_view::npos) {
             problems.push_back("line " + std::to_string(number) + ": not \"key = value\"");
-            continue;
+            return true;
         }
         KeyValue pair{number, std::string(Trim(line.substr(0, eq))),
                       std::string(Trim(line.substr(eq + 1)))};
         for (char& c : pair.key)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         pairs.push_back(std::move(pair));
-    }
+        return true;
+    });
     return pairs;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,11 @@ struct KeyValue {
     std::string key;
     std::string value;
 };
+
+// Calls each(number, line) for each line of text, numbered from 1, without its line end ("\n",
+// or "\r\n"); stops early when each returns false.
+void ForEachLine(std::string_view text,
+                 const std::function<bool(int number, std::string_view line)>& each);
 
 // The pairs of text, in order. Blank lines and comments (a line starting with # or ;) are
 // skipped; a line without '=' is described in problems ("line N: not \"key = value\"").

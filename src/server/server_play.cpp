@@ -60,14 +60,9 @@ std::string DefaultPlayDir(const std::string& self) {
 
 bool ParsePlayManifest(std::string_view text, std::set<std::string>& names, std::string& why) {
     names.clear();
-    int number = 0;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) continue;
+    bool ok = true;
+    port::ForEachLine(text, [&](int number, std::string_view line) {
+        if (line.empty()) return true;
         bool plain = line.size() <= 200;
         for (std::size_t at = 0; plain;) {
             const std::size_t slash = line.find('/', at);
@@ -78,15 +73,16 @@ bool ParsePlayManifest(std::string_view text, std::set<std::string>& names, std:
         if (!plain) {
             why = "line " + std::to_string(number) + " is not a file's name: \"" +
                   port::ShownText(line) + "\"";
-            return false;
+            return ok = false;
         }
         if (names.size() == kMaxManifestNames) {
             why = "more than " + std::to_string(kMaxManifestNames) + " names";
-            return false;
+            return ok = false;
         }
         names.emplace(line);
-    }
-    return true;
+        return true;
+    });
+    return ok;
 }
 
 bool ReadPlayManifest(const std::string& dir, std::set<std::string>& names, std::string& why) {
