@@ -1,6 +1,10 @@
 #include "server/server_format.h"
 #include "pc/machine.h"
 
+#include <limits.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -17,12 +21,21 @@ std::int64_t Now() {
 }
 
 void Log(const std::string& line) {
-    std::string clean = line;
-    for (char& c : clean)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    std::lock_guard lock(gLogMutex);
-    std::fprintf(stderr, "ts=%s %s\n", Iso(Now()).c_str(), clean.c_str());
-    std::fflush(stderr);
+    std::string out = "ts=" + Iso(Now()) + " " + line + "\n";
+    for (std::size_t i = 0; i + 1 < out.size(); ++i)
+        if (static_cast<unsigned char>(out[i]) < 0x20 || out[i] == 0x7F) out[i] = '?';
+    // One write a line: a pipe (the journal) keeps a write of PIPE_BUF bytes or less whole, and
+    // so does a file; only a longer line waits for the others, so that a request's line costs no
+    // lock. Nothing else is done about a failed write: the log has nowhere else to go.
+    std::unique_lock lock(gLogMutex, std::defer_lock);
+    if (out.size() > PIPE_BUF) lock.lock();
+    std::size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 std::string Html(const std::string& text) {
