@@ -31,13 +31,17 @@ std::string Number(double value) {
     return std::string(buf.data(), done.ptr);
 }
 
-std::string Help(std::string_view text) {
+// The format escapes a backslash and a line end in help texts, and a quote as well in label
+// values.
+std::string Escaped(std::string_view text, bool quotes) {
     std::string out;
     for (const char c : text) {
         if (c == '\\')
             out += "\\\\";
         else if (c == '\n')
             out += "\\n";
+        else if (c == '"' && quotes)
+            out += "\\\"";
         else
             out += c;
     }
@@ -48,7 +52,7 @@ void Family(std::string& out, const char* name, const char* type, const char* he
     out += "# HELP ";
     out += name;
     out += ' ';
-    out += Help(help);
+    out += Escaped(help, false);
     out += "\n# TYPE ";
     out += name;
     out += ' ';
@@ -323,18 +327,7 @@ MetricsAnswer MetricsPage(const std::string& address, const std::string& setting
 }
 
 std::string EscapeLabel(std::string_view value) {
-    std::string out;
-    for (const char c : value) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '"')
-            out += "\\\"";
-        else if (c == '\n')
-            out += "\\n";
-        else
-            out += c;
-    }
-    return out;
+    return Escaped(value, true);
 }
 
 } // namespace server
