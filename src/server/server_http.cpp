@@ -3,6 +3,7 @@
 #include "server/server_http.h"
 #include "port/port_hall_protocol.h"
 #include "port/port_version.h"
+#include "server/server_challenge_pages.h"
 #include "server/server_format.h"
 #include "server/server_front.h"
 #include "server/server_metrics.h"
@@ -54,7 +55,8 @@ class Site {
         : store_(store), zoneSets_(std::move(zoneSets)), playDir_(config.playDir),
           perAddress_(config.submitsPerMinute, config.submitBurst),
           perKey_(config.submitsPerMinute, config.submitBurst),
-          addressBytesPerDay_(config.addressBytesPerDay), metricsFrom_(config.metricsFrom) {}
+          addressBytesPerDay_(config.addressBytesPerDay), metricsFrom_(config.metricsFrom),
+          challenges_(store, ShippedChallengeZones(config.dataDir)) {}
 
     std::string ZoneSetLabel(const std::string& hash) const {
         for (const auto& z : zoneSets_)
@@ -184,6 +186,7 @@ class Site {
             j["duplicate_of"] = {{"run", run.duplicateOf},
                                  {"player", ShownText(run.duplicatePlayer)}};
         if (run.recordingDropped) j["recording_dropped"] = true;
+        AddRunChallenge(run, j);
         if (run.status == "verified") {
             j["games"] = JsonValue::array();
             for (const Game& g : run.games) j["games"].push_back(GameJson(g));
@@ -240,7 +243,7 @@ class Site {
             if (!playDir_.empty() && !run->recordingDropped)
                 b += " · <a href=\"/play/?replay=" + Html(UrlPart("/runs/" + id + "/recording")) +
                      "\">Watch</a>";
-            b += "</p>";
+            b += "</p>" + RunChallengeNote(*run);
             if (run->status == "verified") {
                 std::vector<BoardEntry> entries;
                 int n = 0;
@@ -312,8 +315,17 @@ class Site {
             PlayerPage(api, name, res);
         });
 
+        ServeChallenges(svr, challenges_,
+                        {[this](const std::string& t, const std::string& b) { return Page(t, b); },
+                         [this](const std::vector<BoardEntry>& e, const std::string& caption) {
+                             return EntriesTable(e, false, caption);
+                         },
+                         [this](const std::vector<BoardEntry>& e) { return EntriesJson(e); },
+                         [this](const std::string& hash) { return ZoneSetLabel(hash); }, NotFound,
+                         Unavailable});
+
         svr.Get("/", [this](const Request&, Response& res) {
-            std::string b = "<h2>Boards</h2>";
+            std::string b = TodaysChallengeLead(challenges_, Now()) + "<h2>Boards</h2>";
             const auto boards = store_.Boards();
             if (boards.empty())
                 b += "<p>No verified games yet.</p>";
@@ -513,6 +525,7 @@ class Site {
     RateLimiter perAddress_, perKey_;
     std::int64_t addressBytesPerDay_;
     std::string metricsFrom_;
+    Challenges challenges_;
 };
 
 } // namespace

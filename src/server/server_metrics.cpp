@@ -118,6 +118,11 @@ const std::vector<Route>& Routes() {
         {"GET", std::regex("/api/v1/players/.*"), "/api/v1/players/{name}"},
         {"GET", std::regex("/players"), "/players"},
         {"GET", std::regex("/players/.*"), "/players/{name}"},
+        {"GET", std::regex("/api/v1/challenges/today"), "/api/v1/challenges/today"},
+        {"GET", std::regex(R"(/api/v1/challenges/\d{4}-\d{2}-\d{2})"), "/api/v1/challenges/{date}"},
+        {"GET", std::regex(R"(/api/v1/challenges/\d{4}-\d{2}-\d{2}/board)"),
+         "/api/v1/challenges/{date}/board"},
+        {"GET", std::regex(R"(/challenges/\d{4}-\d{2}-\d{2})"), "/challenges/{date}"},
     };
     return routes;
 }

@@ -5,6 +5,7 @@
 #include "server/server_schema.h"
 #include "server/server_statements.h"
 #include "server/server_store.h"
+#include "server/server_store_challenges.h"
 
 #include <condition_variable>
 #include <cstdlib>
@@ -224,6 +225,7 @@ class PostgresStore final : public Store {
                     c.Query(kInsertGame, {S(job.id), S(++n), S(g.pieceSet), S(g.firstZone),
                                           g.zoneHash, S(g.score), S(g.rows), S(g.level),
                                           S(g.zoneReached), S(g.playMs), g.name, g.fingerprint});
+                if (!games.empty()) pg::JudgeChallenge(c, job.id, games.front());
                 for (const ZoneSet& z : zoneSets)
                     c.Query(kAddZoneSet,
                             {z.hash, z.name, S(z.zones), S(job.id), ByteaHex(z.bytes)});
@@ -360,6 +362,23 @@ class PostgresStore final : public Store {
             for (int i = 0; i < r.Rows(); ++i) CountRunRow(Row{r, i}, counts);
             return counts;
         });
+    }
+
+    // The challenges' calls (server_store_challenges.h).
+    std::string Secret(const std::string& name, const std::string& fresh) override {
+        return With([&](Connection& c) { return pg::Secret(c, name, fresh); });
+    }
+    std::optional<Challenge> FindChallenge(const std::string& day) override {
+        return With([&](Connection& c) { return pg::FindChallenge(c, day); });
+    }
+    Challenge KeepChallenge(const Challenge& made) override {
+        return With([&](Connection& c) { return pg::KeepChallenge(c, made); });
+    }
+    std::vector<BoardEntry> ChallengeBoard(const std::string& day, int limit) override {
+        return With([&](Connection& c) { return pg::ChallengeBoard(c, day, limit); });
+    }
+    std::int64_t ChallengePlayers(const std::string& day) override {
+        return With([&](Connection& c) { return pg::ChallengePlayers(c, day); });
     }
 
     std::int64_t Generation() override {

@@ -13,7 +13,7 @@ const Dialect kPostgresDialect{"postgresql", "BIGSERIAL PRIMARY KEY", "BIGINT", 
 namespace {
 
 // {ID}, {BIG}, {FLAG} and {BYTES} stand for the dialect's words.
-constexpr std::array<const char*, 3> kNeutralMigrations{R"(
+constexpr std::array<const char*, 4> kNeutralMigrations{R"(
 CREATE TABLE players (
     name TEXT PRIMARY KEY,
     key_hash TEXT NOT NULL,
@@ -86,6 +86,32 @@ CREATE INDEX runs_address ON runs(address, submitted);
 -- What the game saw of each game: one game is listed once.
 ALTER TABLE games ADD COLUMN fingerprint TEXT NOT NULL DEFAULT '';
 CREATE INDEX games_fingerprint ON games(fingerprint);
+)",
+                                                        R"(
+-- The hall's own secrets, each made once from the system's randomness by the first process
+-- that needs it, and shared by every process of the store (a backup keeps them).
+CREATE TABLE secrets (
+    name TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+-- Each day's challenge, made from the secret on the day's first request and kept as made.
+CREATE TABLE challenges (
+    day TEXT PRIMARY KEY,
+    piece_set INTEGER NOT NULL,
+    start_zone INTEGER NOT NULL,
+    zone_set TEXT NOT NULL,
+    seed {BIG} NOT NULL,
+    opens {BIG} NOT NULL,
+    closes {BIG} NOT NULL
+);
+CREATE INDEX challenges_seed ON challenges(seed);
+-- The day whose challenge a verified run counts for, judged with its verdict (a table of its
+-- own: a column of runs would come after the long recording).
+CREATE TABLE challenge_runs (
+    run_id {BIG} PRIMARY KEY REFERENCES runs(id) ON DELETE CASCADE,
+    day TEXT NOT NULL
+);
+CREATE INDEX challenge_runs_day ON challenge_runs(day);
 )"};
 
 void ReplaceAll(std::string& text, std::string_view what, std::string_view with) {

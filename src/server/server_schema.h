@@ -51,10 +51,11 @@ template <class Row> BoardEntry ReadEntry(const Row& row) {
     return e;
 }
 
-// The columns ReadRun reads, in its order, from runs r.
+// The columns ReadRun reads, in its order, from runs r (the challenge from a table of its own).
 constexpr const char* kRunColumns = "r.id, r.status, r.name, r.reason, r.submitted, r.hidden, "
                                     "r.recording_hash, r.duplicate_of, r.duplicate_player, "
-                                    "r.recording_dropped";
+                                    "r.recording_dropped, coalesce((SELECT c.day FROM "
+                                    "challenge_runs c WHERE c.run_id = r.id), '')";
 
 template <class Row> Run ReadRun(const Row& row) {
     Run run;
@@ -68,7 +69,24 @@ template <class Row> Run ReadRun(const Row& row) {
     run.duplicateOf = row.Int(7);
     run.duplicatePlayer = row.Text(8);
     run.recordingDropped = row.Flag(9);
+    run.challenge = row.Text(10);
     return run;
+}
+
+// The columns ReadChallenge reads, in its order, from challenges.
+constexpr const char* kChallengeColumns =
+    "day, piece_set, start_zone, zone_set, seed, opens, closes";
+
+template <class Row> Challenge ReadChallenge(const Row& row) {
+    Challenge c;
+    c.day = row.Text(0);
+    c.pieceSet = static_cast<int>(row.Int(1));
+    c.startZone = static_cast<int>(row.Int(2));
+    c.zoneSet = row.Text(3);
+    c.seed = static_cast<std::uint32_t>(row.Int(4));
+    c.opens = row.Int(5);
+    c.closes = row.Int(6);
+    return c;
 }
 
 // Adds a row of kRunCounts (status, hidden, count, oldest submitted) to the counts.

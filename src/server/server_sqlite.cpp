@@ -4,6 +4,7 @@
 #include "server/server_sqlite_connection.h"
 #include "server/server_statements.h"
 #include "server/server_store.h"
+#include "server/server_store_challenges.h"
 
 #include <sqlite3.h>
 
@@ -189,6 +190,7 @@ class SqliteStore final : public Store {
                 add.Bind(9, g.zoneReached).Bind(10, g.playMs).Bind(11, g.name);
                 add.Bind(12, g.fingerprint).Done();
             }
+            if (!games.empty()) sqlite::JudgeChallenge(db_, job.id, games.front());
             for (const ZoneSet& z : zoneSets) {
                 Statement add(db_, kAddZoneSet);
                 add.Bind(1, z.hash).Bind(2, z.name).Bind(3, z.zones).Bind(4, job.id);
@@ -321,6 +323,23 @@ class SqliteStore final : public Store {
         return counts;
     }
 
+    // The challenges' calls (server_store_challenges.h).
+    std::string Secret(const std::string& name, const std::string& fresh) override {
+        return sqlite::Secret(Where(), name, fresh);
+    }
+    std::optional<Challenge> FindChallenge(const std::string& day) override {
+        return sqlite::FindChallenge(Where(), day);
+    }
+    Challenge KeepChallenge(const Challenge& made) override {
+        return sqlite::KeepChallenge(Where(), made);
+    }
+    std::vector<BoardEntry> ChallengeBoard(const std::string& day, int limit) override {
+        return sqlite::ChallengeBoard(Where(), day, limit);
+    }
+    std::int64_t ChallengePlayers(const std::string& day) override {
+        return sqlite::ChallengePlayers(Where(), day);
+    }
+
     std::int64_t Generation() override {
         Reading reading(readers_, db_, mutex_);
         Statement s(reading.Db(), kGeneration);
@@ -339,6 +358,8 @@ class SqliteStore final : public Store {
     }
 
   private:
+    sqlite::Database Where() { return {db_, mutex_, readers_}; }
+
     // One change to what the boards show, with the generation moved on in its transaction: the
     // boards' copies in every API process go with it.
     template <class F> bool Change(const F& change) {

@@ -83,6 +83,21 @@ constexpr const char* kDropUnplayedSets =
     "DELETE FROM zone_sets WHERE NOT EXISTS (SELECT 1 FROM games g WHERE g.zone_hash = "
     "zone_sets.hash)";
 
+constexpr const char* kSecret = "SELECT value FROM secrets WHERE name = $1";
+// Two processes making the secret at once: the first stored is everyone's.
+constexpr const char* kAddSecret =
+    "INSERT INTO secrets (name, value) VALUES ($1, $2) ON CONFLICT (name) DO NOTHING";
+constexpr const char* kAddChallenge =
+    "INSERT INTO challenges (day, piece_set, start_zone, zone_set, seed, opens, closes) VALUES "
+    "($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (day) DO NOTHING";
+// The challenge rule, run with the verdict: run $5 counts for the challenge whose seed, piece
+// set, first zone (from 1) and zone set its session's first game ($1-$4) played, when the hall
+// received it between the challenge's opening and $6 seconds after its close.
+constexpr const char* kJudgeChallenge =
+    "INSERT INTO challenge_runs (run_id, day) SELECT r.id, min(c.day) FROM runs r JOIN "
+    "challenges c ON c.seed = $1 AND c.piece_set = $2 AND c.start_zone = $3 AND c.zone_set = $4 "
+    "AND r.submitted >= c.opens AND r.submitted <= c.closes + $6 WHERE r.id = $5 GROUP BY r.id";
+
 // Statements made of the mappers' column lists.
 inline const std::string kRunById =
     std::string("SELECT ") + kRunColumns + " FROM runs r WHERE r.id = $1";
@@ -97,6 +112,24 @@ inline const std::string kPlayerGames = std::string("SELECT ") + kGameColumns +
                                         " FROM games g JOIN runs r ON r.id = g.run_id WHERE "
                                         "r.name = $1 AND NOT r.hidden ORDER BY g.score DESC, "
                                         "g.run_id, g.game_no LIMIT $2";
+// The shown verified runs of a day's challenge ($1) and their first games, under the aliases
+// given (a session's earlier snapshots are hidden).
+inline std::string ChallengeRuns(const std::string& c, const std::string& r, const std::string& g) {
+    return "challenge_runs " + c + " JOIN runs " + r + " ON " + r + ".id = " + c +
+           ".run_id JOIN games " + g + " ON " + g + ".run_id = " + r + ".id AND " + g +
+           ".game_no = 1 WHERE " + c + ".day = $1 AND " + r + ".status = 'verified' AND NOT " + r +
+           ".hidden";
+}
+inline const std::string kChallengePlayers =
+    "SELECT count(DISTINCT r.name) FROM " + ChallengeRuns("cr", "r", "g");
+inline const std::string kFindChallenge =
+    std::string("SELECT ") + kChallengeColumns + " FROM challenges WHERE day = $1";
+// Each player's best: no better first game of theirs (or an equal one sent earlier) for the day.
+inline const std::string kChallengeBoard =
+    std::string("SELECT ") + kGameColumns + " FROM " + ChallengeRuns("cr", "r", "g") +
+    " AND NOT EXISTS (SELECT 1 FROM " + ChallengeRuns("cb", "rb", "gb") +
+    " AND rb.name = r.name AND (gb.score > g.score OR (gb.score = g.score AND rb.id < r.id))) "
+    "ORDER BY g.score DESC, g.run_id LIMIT $2";
 inline const std::string kRecentRuns =
     std::string("SELECT ") + kRunColumns +
     " FROM runs r WHERE NOT r.hidden ORDER BY r.id DESC LIMIT $1";

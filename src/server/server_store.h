@@ -26,6 +26,7 @@ struct Game {
     // What the game itself saw of this game, hashed (hex): the same for every harmless edit of
     // its recording, so one game is listed once, under its first player.
     std::string fingerprint;
+    std::uint32_t seed = 0; // its pieces' seed, as the replay saw it (not stored: judged at once)
 };
 
 struct Run {
@@ -40,6 +41,7 @@ struct Run {
     std::int64_t duplicateOf = 0;  // refused: the run that already holds its game
     std::string duplicatePlayer;   // and that run's player
     bool recordingDropped = false; // refused long ago: its recording is no longer kept
+    std::string challenge;         // the day (YYYY-MM-DD) whose challenge it counts for, or empty
 };
 
 struct BoardEntry {
@@ -73,6 +75,20 @@ struct RunCounts {
     std::int64_t queueDepth = 0;
     std::int64_t oldestQueued = 0; // when the oldest queued run was submitted; 0: none queued
 };
+
+// A day's challenge: every player plays the same first game (server_challenges.h).
+struct Challenge {
+    std::string day; // YYYY-MM-DD (UTC)
+    int pieceSet = 1;
+    int startZone = 1; // from 1
+    std::string zoneSet;
+    std::uint32_t seed = 0;
+    std::int64_t opens = 0, closes = 0; // seconds since 1970
+};
+
+// A challenge's runs are taken until an hour after it closes: a game begun just before midnight
+// ends after it, and the page sends its session after the game.
+constexpr std::int64_t kChallengeGraceSeconds = 3600;
 
 struct Job {
     std::int64_t id = 0;
@@ -130,7 +146,8 @@ class Store {
     // holder (ThisProcess()).
     virtual std::optional<Job> Take(std::int64_t now, std::int64_t leaseSeconds,
                                     const std::string& holder) = 0;
-    // Records the verdict, and the designed zone sets its games played, all or nothing. A
+    // Records the verdict, and the designed zone sets its games played, all or nothing, with the
+    // day's challenge the run counts for (ChallengeRule in server_statements.h). A
     // verified run one of whose games a shown verified run already holds (another player's, or
     // the same player's but for an earlier or later snapshot of the same session) is refused
     // as a duplicate instead.
@@ -162,6 +179,19 @@ class Store {
     virtual bool Hide(std::int64_t id) = 0;
     virtual bool Delete(std::int64_t id) = 0;
     virtual RunCounts CountRuns() = 0;
+    // The hall's secret of the name: the one stored, else fresh, stored now (two processes
+    // racing keep the first). Challenges are made from it, so that no one can tell a day's
+    // before the hall makes it.
+    virtual std::string Secret(const std::string& name, const std::string& fresh) = 0;
+    // The day's challenge as stored; none made yet: null.
+    virtual std::optional<Challenge> FindChallenge(const std::string& day) = 0;
+    // The day's challenge as stored: the one made is stored unless one is already (the first
+    // kept), and the stored one given back.
+    virtual Challenge KeepChallenge(const Challenge& made) = 0;
+    // The day's board: each player's best first game of a shown verified run that counts for the
+    // day's challenge, best first; and how many players it has in all.
+    virtual std::vector<BoardEntry> ChallengeBoard(const std::string& day, int limit) = 0;
+    virtual std::int64_t ChallengePlayers(const std::string& day) = 0;
     // Whether the database answers (never throws).
     virtual bool Healthy() = 0;
     // A number that changes whenever what the boards show may have changed (a run verified,

@@ -201,14 +201,18 @@ int RunVerifier(machine::ProgramEntry entry, const std::string& path, const std:
                 Hex(file + cells) + "\n";
     }
     std::fputs(sets.c_str(), report);
+    // Every game but a session's last has ended (a game ends before the next can begin): the
+    // first game reported is the session's first, which the daily challenge judges.
     for (const machine::GameFigures& g : machine::Hints().games) {
         if (!g.ended) continue;
         const std::string cells(reinterpret_cast<const char*>(g.zones.data()), g.zones.size());
-        std::fprintf(report, "game %d %d %s %lu %u %d %d %llu %s %s\n", g.pieceSet, g.firstZone + 1,
+        std::fprintf(report, "game %d %d %s %lu %u %d %d %llu %lu %s %s\n", g.pieceSet,
+                     g.firstZone + 1,
                      ZoneSetHash(cells, static_cast<int>(g.zones.size() / 300)).c_str(),
                      static_cast<unsigned long>(g.score), static_cast<unsigned>(g.rows), g.level,
                      g.zoneReached, static_cast<unsigned long long>((g.endUs - g.startUs) / 1000),
-                     GameFingerprint(g).c_str(), Hex(g.recordName.substr(0, 19)).c_str());
+                     static_cast<unsigned long>(g.seed), GameFingerprint(g).c_str(),
+                     Hex(g.recordName.substr(0, 19)).c_str());
     }
     std::fprintf(report, "verdict matched %s\n", OneLine(outcome.message).c_str());
     std::fclose(report);

@@ -187,7 +187,7 @@ std::vector<ZoneSetName> ShippedZoneSets(const std::string& dataDir) {
 //   verdict matched|diverged|refused|slowed|fault MESSAGE...   (fault: the server's own)
 //   network isolated|shared
 //   played MS
-//   game SET FIRSTZONE ZONEHASH SCORE ROWS LEVEL ZONE PLAYMS FINGERPRINT NAMEHEX
+//   game SET FIRSTZONE ZONEHASH SCORE ROWS LEVEL ZONE PLAYMS SEED FINGERPRINT NAMEHEX
 //   zoneset ZONEHASH NAMEHEX|- BYTESHEX   a designed set a game played, as a zone file
 bool ParseReport(const std::string& text, Verdict& verdict) {
     if (text.size() > kMaxReport) return false;
@@ -221,19 +221,17 @@ bool ParseReport(const std::string& text, Verdict& verdict) {
             words >> v;
             if (!Number(v, 1LL << 50, verdict.playMs)) return false;
         } else if (kind == "game") {
-            std::array<std::string, 10> w;
+            std::array<std::string, 11> w;
             for (auto& s : w) words >> s;
             Game g;
-            std::array<std::int64_t, 7> n{};
-            const std::array<std::int64_t, 7> max{3,     100,   4294967295LL, 65535,
-                                                  32767, 32767, 1LL << 50};
-            const std::array<int, 7> at{0, 1, 3, 4, 5, 6, 7};
-            for (int i = 0; i < 7; ++i)
-                if (!Number(w[static_cast<std::size_t>(at[static_cast<std::size_t>(i)])],
-                            max[static_cast<std::size_t>(i)], n[static_cast<std::size_t>(i)]))
-                    return false;
-            if (w[2].size() != 64 || !IsHex(w[2]) || w[8].size() != 64 || !IsHex(w[8]) ||
-                w[9].size() > 64 || w[9].size() % 2 != 0 || !IsHex(w[9]) ||
+            std::array<std::int64_t, 8> n{};
+            const std::array<std::int64_t, 8> max{3,     100,   4294967295LL, 65535,
+                                                  32767, 32767, 1LL << 50,    4294967295LL};
+            const std::array<int, 8> at{0, 1, 3, 4, 5, 6, 7, 8};
+            for (std::size_t i = 0; i < n.size(); ++i)
+                if (!Number(w[static_cast<std::size_t>(at[i])], max[i], n[i])) return false;
+            if (w[2].size() != 64 || !IsHex(w[2]) || w[9].size() != 64 || !IsHex(w[9]) ||
+                w[10].size() > 64 || w[10].size() % 2 != 0 || !IsHex(w[10]) ||
                 verdict.games.size() >= 10000)
                 return false;
             g.pieceSet = static_cast<int>(n[0]);
@@ -244,8 +242,9 @@ bool ParseReport(const std::string& text, Verdict& verdict) {
             g.level = static_cast<int>(n[4]);
             g.zoneReached = static_cast<int>(n[5]);
             g.playMs = n[6];
-            g.fingerprint = w[8];
-            g.name = Cp437ToUtf8(Unhex(w[9])); // the game writes code page 437
+            g.seed = static_cast<std::uint32_t>(n[7]);
+            g.fingerprint = w[9];
+            g.name = Cp437ToUtf8(Unhex(w[10])); // the game writes code page 437
             if (g.pieceSet < 1) return false;
             verdict.games.push_back(std::move(g));
         } else if (kind == "zoneset") {
