@@ -240,6 +240,11 @@ TEST(Metrics, RequestsAreLabelledWithTheirRoutesPatternNeverTheirPath) {
         {"GET", "/api/v1/openapi.json", "/api/v1/openapi.json"},
         {"GET", "/healthz", "/healthz"},
         {"GET", "/wp-login.php", "other"},
+        {"GET", "/api/v1/challenges/today", "/api/v1/challenges/today"},
+        {"GET", "/api/v1/challenges/2026-12-18", "/api/v1/challenges/{date}"},
+        {"GET", "/api/v1/challenges/2026-12-18/board", "/api/v1/challenges/{date}/board"},
+        {"GET", "/challenges/2026-12-18", "/challenges/{date}"},
+        {"GET", "/challenges/tomorrow", "other"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(server::RoutePattern(c.method, c.path), c.route) << c.method << " " << c.path;
