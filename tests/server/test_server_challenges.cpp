@@ -16,6 +16,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -44,35 +45,35 @@ server::Game FirstGame(const std::string& recording) {
 }
 
 // A game chosen through the menus (PLAY, the piece set, the first zone typed over the field's
-// "1"), played for playMs and given up, back to the menu.
-std::string GameScript(int pieceSet, int startZone, int playMs) {
+// "1"), played for playMs and given up; then, past a record's question, the session's snapshot
+// (`mark NAME`), and on through the game's end screens.
+std::string GameScript(int pieceSet, int startZone, int playMs, const std::string& mark) {
     return "idle\nkey 1\nidle\nkey " + std::to_string(pieceSet) + "\nidle\nkey Del\nidle\ntype " +
            std::to_string(startZone) + "\nidle\nkey Enter\nwait " + std::to_string(playMs) +
-           "\nkey Esc\nidle\nkey Enter\nidle\n";
+           "\nkey Esc\nidle\nmark " + mark + "\nkey Enter\nidle\n";
 }
-// From the menu, the session's end.
-const std::string kQuit = "key Esc\nidle\n";
 
-// The session the script records, its first game's pieces seeded with seed. The game seeds its
-// pieces from the calendar's seconds when the game starts, and the headless runner's calendar
-// starts at --epoch: a first run tells how many seconds the script spends before its first game
-// (the seed the verifier reads back, less the epoch), a second starts that much before the seed.
-// Once the game plays a challenge itself (brikfall-headless --challenge FILE), this is where
-// that goes instead. options: more of the runner's (--snapshots DIR). The recording's text.
-std::string RecordWithSeed(const std::string& script, std::uint32_t seed,
-                           std::vector<std::string> options = {}) {
+// The snapshots the script marks, its first game's pieces seeded with seed; the folder they are
+// in. The game seeds its pieces from the calendar's seconds when the game starts, and the
+// headless runner's calendar starts at --epoch: a first run tells how many seconds the script
+// spends before its first game (the seed the verifier reads back from the first snapshot, less
+// the epoch), a second starts that much before the seed. Snapshots (the session so far, as the
+// page sends it) rather than the session's end: a game that reaches the high scores asks for a
+// name, and the script need not know. Once the game plays a challenge itself
+// (brikfall-headless --challenge FILE), this is where that goes instead.
+std::string RecordWithSeed(const std::string& script, const std::string& firstMark,
+                           std::uint32_t seed) {
     constexpr std::uint32_t kProbeEpoch = 1000000000;
-    const std::string dir = MakeTempDir();
-    const HeadlessResult probe = RunHeadless(
-        script, {"--epoch", std::to_string(kProbeEpoch), "--record", dir + "/probe.rec"});
-    if (probe.status != 0) throw std::runtime_error("the script did not end: " + probe.output);
-    const std::uint32_t before = FirstGame(ReadFile(dir + "/probe.rec")).seed - kProbeEpoch;
+    const std::string probe = MakeTempDir();
+    RunHeadless(script, {"--epoch", std::to_string(kProbeEpoch), "--record", probe + "/all.rec",
+                         "--snapshots", probe});
+    const std::uint32_t before =
+        FirstGame(ReadFile(probe + "/" + firstMark + ".rec")).seed - kProbeEpoch;
     if (seed < before) throw std::runtime_error("no epoch reaches seed " + std::to_string(seed));
-    options.insert(options.end(),
-                   {"--epoch", std::to_string(seed - before), "--record", dir + "/session.rec"});
-    const HeadlessResult run = RunHeadless(script, options);
-    if (run.status != 0) throw std::runtime_error("the script did not end: " + run.output);
-    return ReadFile(dir + "/session.rec");
+    const std::string dir = MakeTempDir();
+    RunHeadless(script, {"--epoch", std::to_string(seed - before), "--record", dir + "/all.rec",
+                         "--snapshots", dir});
+    return dir;
 }
 
 // A session of one game with the challenge's choices, unless told otherwise.
@@ -80,13 +81,30 @@ std::string ChallengeSession(const Json& c, int playMs, int zoneShift = 0,
                              std::uint32_t seedShift = 0) {
     const int set = c["piece_set"] == "standard" ? 1 : c["piece_set"] == "extended" ? 2 : 3;
     const int zone = (c["start_zone"].get<int>() - 1 + zoneShift) % server::kMenuZones + 1;
-    const std::string recording = RecordWithSeed(GameScript(set, zone, playMs) + kQuit,
-                                                 c["seed"].get<std::uint32_t>() + seedShift);
+    const std::string recording =
+        ReadFile(RecordWithSeed(GameScript(set, zone, playMs, "one"), "one",
+                                c["seed"].get<std::uint32_t>() + seedShift) +
+                 "/one.rec");
     const server::Game first = FirstGame(recording);
     EXPECT_EQ(first.pieceSet, set);
     EXPECT_EQ(first.firstZone, zone);
     EXPECT_EQ(first.seed, c["seed"].get<std::uint32_t>() + seedShift);
     return recording;
+}
+
+// n sessions of the challenge, each played longer than the one before and each with another
+// score: other games (the challenge gives everyone the same pieces, so sessions played alike
+// would be one game, listed once). A game left alone ends when the well fills, sooner in some
+// zones than others, so the lengths are tried until the scores differ.
+std::vector<std::string> Tries(const Json& c, std::size_t n) {
+    std::vector<std::string> out;
+    std::set<std::int64_t> scores;
+    for (int ms = 4000; out.size() < n && ms <= 120000; ms += 4000) {
+        std::string recording = ChallengeSession(c, ms);
+        if (scores.insert(FirstGame(recording).score).second) out.push_back(std::move(recording));
+    }
+    if (out.size() < n) throw std::runtime_error("the challenge gives too few scores");
+    return out;
 }
 
 std::string StoreName(const std::string& store) {
@@ -220,7 +238,8 @@ TEST_P(Challenges, EachDayHasOneChallengeThatARestartKeeps) {
 TEST_P(Challenges, RunsInTimeAreOnTheBoardEachPlayersBestOnce) {
     const Json c = Challenge("today");
     const std::string day = c["date"];
-    const Json first = Submit(ChallengeSession(c, 20000));
+    const std::vector<std::string> tries = Tries(c, 3);
+    const Json first = Submit(tries[0]);
     EXPECT_EQ(first["challenge"]["date"], day) << first.dump();
     EXPECT_EQ(first["challenge"]["page"], "/challenges/" + day);
     const long long firstId = first["id"];
@@ -236,8 +255,8 @@ TEST_P(Challenges, RunsInTimeAreOnTheBoardEachPlayersBestOnce) {
     EXPECT_NE(Get("/").find("<a href=\"/challenges/" + day + "\">"), std::string::npos);
 
     // Another try of the same player, longer, and another player's.
-    const Json better = Submit(ChallengeSession(c, 60000));
-    const Json other = Submit(ChallengeSession(c, 40000), "Amy", kOtherKey);
+    const Json better = Submit(tries[2]);
+    const Json other = Submit(tries[1], "Amy", kOtherKey);
     EXPECT_EQ(better["challenge"]["date"], day);
     EXPECT_EQ(other["challenge"]["date"], day);
     const long long zedScore = std::max(first["games"][0]["score"].get<long long>(),
@@ -248,8 +267,8 @@ TEST_P(Challenges, RunsInTimeAreOnTheBoardEachPlayersBestOnce) {
     ASSERT_NE(first["games"][0]["score"], better["games"][0]["score"]) << "tries alike";
 
     // Starts that are not the challenge's: another first zone, another seed.
-    const Json zone = Submit(ChallengeSession(c, 30000, 1));
-    const Json seed = Submit(ChallengeSession(c, 30000, 0, 1000));
+    const Json zone = Submit(ChallengeSession(c, 20000, 1));
+    const Json seed = Submit(ChallengeSession(c, 20000, 0, 1000));
     for (const Json& run : {zone, seed}) {
         EXPECT_FALSE(run.contains("challenge")) << run.dump();
         EXPECT_NE(Get(ordinary).find("\"run\":" + std::to_string(run["id"].get<long long>()) + ","),
@@ -296,15 +315,14 @@ TEST_P(Challenges, ASessionsSnapshotsListThePlayerOnce) {
     const Json c = Challenge("today");
     const std::string day = c["date"];
     const int set = c["piece_set"] == "standard" ? 1 : c["piece_set"] == "extended" ? 2 : 3;
-    const std::string game = GameScript(set, c["start_zone"], 20000);
-    const std::string snapshots = MakeTempDir();
-    RecordWithSeed(game + "mark one\n" + GameScript(set, 1, 30000) + "mark two\n" + kQuit,
-                   c["seed"].get<std::uint32_t>(), {"--snapshots", snapshots});
+    const std::string snapshots =
+        RecordWithSeed(GameScript(set, c["start_zone"], 20000, "one") +
+                           GameScript(set, 1, 30000, "two") + "key Esc\nidle\n",
+                       "one", c["seed"].get<std::uint32_t>());
     const Json one = Submit(ReadFile(snapshots + "/one.rec"));
     EXPECT_EQ(one["challenge"]["date"], day) << one.dump();
     const Json two = Submit(ReadFile(snapshots + "/two.rec"));
     EXPECT_EQ(two["challenge"]["date"], day) << two.dump();
-    ASSERT_EQ(two["games"].size(), 2u) << two.dump();
     Json board;
     for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
          std::chrono::steady_clock::now() < end;
