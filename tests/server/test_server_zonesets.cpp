@@ -190,10 +190,12 @@ TEST_P(ZoneSets, AnOlderStoreIsMigratedOnStart) {
         "ALTER TABLE runs DROP COLUMN bytes; ALTER TABLE runs DROP COLUMN duplicate_of; ALTER "
         "TABLE runs DROP COLUMN duplicate_player; ALTER TABLE runs DROP COLUMN "
         "recording_dropped; DROP TABLE zone_sets; DROP TABLE generation; DROP INDEX "
-        "games_zone_set; UPDATE schema_version SET version = 1");
+        "games_zone_set; DROP TABLE challenge_runs; DROP TABLE challenges; DROP TABLE secrets; "
+        "UPDATE schema_version SET version = 1");
     ServerProcess server(Args(), dir);
     auto client = server.Client();
     EXPECT_NE(Get(*client, "/api/v1/runs/1").find("\"status\":\"verified\""), std::string::npos);
+    EXPECT_NE(Get(*client, "/api/v1/challenges/today").find("\"seed\":"), std::string::npos);
     const std::string saved = ReadFile(SavedSetSession().dir + "/saved.rec");
     auto posted = client->Post("/api/v1/runs", SubmissionBody("Zed", kKey, saved), "text/plain");
     ASSERT_TRUE(posted);
