@@ -5,6 +5,7 @@
 #include "port/port_hall_protocol.h"
 #include "server/server_format.h"
 #include "server/server_front.h"
+#include "server/server_hall_files.h"
 #include "server/server_metrics.h"
 #include "server/server_openapi.h"
 #include "server/server_play.h"
@@ -44,6 +45,7 @@ class Site : public SiteCore {
             SetJson(res, HallJson());
         });
         ServePlay(svr, playDir_);
+        ServeHallFiles(svr);
 
         svr.Post("/api/v1/runs", [this](const Request& req, Response& res) { Submit(req, res); });
 
@@ -218,9 +220,12 @@ bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets
         }
     });
     // The front's own refusals: a body too large is answered with the reason, as every refusal
-    // is given; no handler free to answer is a fault of ours, to be tried again.
+    // is given; no handler free to answer is a fault of ours, to be tried again. A page no route
+    // knows is the hall's own 404 page rather than a blank one.
     router.SetErrorHandler([](const Request& req, Response& res) {
-        if (res.status == 503) return Site::Unavailable(res, req.path.rfind("/api/", 0) == 0);
+        const bool api = req.path.rfind("/api/", 0) == 0;
+        if (res.status == 503) return Site::Unavailable(res, api);
+        if (res.status == 404 && !api) return Site::NotFound(res, false);
         if (res.status != 413) return;
         SetJson(res, {{"error", "the submission is larger than the " +
                                     std::to_string(kMaxSubmissionBytes / 1024) +

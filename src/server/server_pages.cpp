@@ -1,28 +1,39 @@
 // The hall's HTML pages: plain HTML made here, every outside text escaped, readable without
 // scripts; each has its JSON twin under /api/v1/.
 #include "server/server_format.h"
+#include "server/server_hall_files.h"
 #include "server/server_site.h"
 
 #include <optional>
 
 namespace server {
 
+namespace {
+
+// Every page of the hall: the game's title picture over the page, the stylesheet in the game's
+// colours (a file of its own, kept by the browser), no script.
+std::string HallPage(const std::string& title, const std::string& body, bool note) {
+    std::string h = "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                    "<title>" +
+                    Html(title) +
+                    " - brikfall hall of fame</title><link rel=\"stylesheet\" href=\"" +
+                    HallStylesheetLink() + "\"></head><body><header><img src=\"" + HallTitleLink() +
+                    "\" alt=\"brikfall\" width=\"241\" height=\"87\"><nav><a href=\"/\">Hall of "
+                    "fame</a></nav></header><main><h1>" +
+                    Html(title) + "</h1>" + body;
+    if (note)
+        h += "<p><small>Every score here was reached again by the server, replaying the recorded "
+             "keys on the same game: an edited score or recording is refused. A recording made by "
+             "a program instead of a person plays just as well as a person's, and nothing here "
+             "can tell them apart.</small></p>";
+    return h + "</main></body></html>\n";
+}
+
+} // namespace
+
 std::string SiteCore::Page(const std::string& title, const std::string& body) const {
-    return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-           "<title>" +
-           Html(title) +
-           " - brikfall hall of fame</title><style>body{font-family:sans-serif;"
-           "max-width:60em;margin:auto;padding:1em;line-height:1.4}table{border-collapse:"
-           "collapse}th,td{padding:.2em .6em;text-align:left;border-bottom:1px solid #ccc}"
-           "td.n{text-align:right}</style></head><body><nav><a href=\"/\">Hall of fame</a>"
-           "</nav><main><h1>" +
-           Html(title) + "</h1>" + body +
-           "<p><small>Every score here was reached again by the server, replaying the "
-           "recorded keys on the same game: an edited score or recording is refused. A "
-           "recording made by a program instead of a person plays just as well as a "
-           "person's, and nothing here can tell them apart.</small></p></main></body>"
-           "</html>\n";
+    return HallPage(title, body, true);
 }
 
 std::string SiteCore::BoardLink(int set, const std::string& hash, const std::string& period) const {
@@ -33,7 +44,10 @@ std::string SiteCore::BoardLink(int set, const std::string& hash, const std::str
 std::string SiteCore::EntriesTable(const std::vector<BoardEntry>& entries, bool showBoard,
                                    const std::string& caption) const {
     if (entries.empty()) return "<p>No games yet.</p>";
-    std::string h = "<table><caption>" + Html(caption) +
+    // A full board must stay small (30 KB for its 100 rows): the cells carry no attributes, and
+    // the stylesheet names each column of a narrow screen's cards by its place in the row.
+    std::string h = std::string(showBoard ? "<table class=\"e b\">" : "<table class=\"e\">") +
+                    "<caption>" + Html(caption) +
                     "</caption><thead><tr><th scope=\"col\">Place</th><th scope=\"col\">"
                     "Player</th><th scope=\"col\">Name entered</th><th scope=\"col\">Score"
                     "</th><th scope=\"col\">Rows</th><th scope=\"col\">Level</th><th "
@@ -42,13 +56,12 @@ std::string SiteCore::EntriesTable(const std::vector<BoardEntry>& entries, bool 
     h += "<th scope=\"col\">Run</th></tr></thead><tbody>";
     int place = 0;
     for (const BoardEntry& e : entries) {
-        h += "<tr><td class=\"n\">" + std::to_string(++place) + "</td><td><a href=\"" +
+        h += "<tr><td>" + std::to_string(++place) + "</td><td><a href=\"" +
              Html(PlayerLink(e.player)) + "\">" + Html(e.player) + "</a></td><td>" +
-             Html(ShownText(e.game.name)) + "</td><td class=\"n\">" + std::to_string(e.game.score) +
-             "</td><td class=\"n\">" + std::to_string(e.game.rows) + "</td><td class=\"n\">" +
-             std::to_string(e.game.level) + "</td><td class=\"n\">" +
-             std::to_string(e.game.zoneReached) + "</td><td class=\"n\">" + Minutes(e.game.playMs) +
-             "</td>";
+             Html(ShownText(e.game.name)) + "</td><td>" + std::to_string(e.game.score) +
+             "</td><td>" + std::to_string(e.game.rows) + "</td><td>" +
+             std::to_string(e.game.level) + "</td><td>" + std::to_string(e.game.zoneReached) +
+             "</td><td>" + Minutes(e.game.playMs) + "</td>";
         if (showBoard)
             h += "<td><a href=\"" + BoardLink(e.game.pieceSet, e.game.zoneHash, "all") + "\">" +
                  PieceSetName(e.game.pieceSet) + ", " + Html(ZoneSetLabel(e.game.zoneHash)) +
@@ -105,9 +118,9 @@ void SiteCore::NotFound(Response& res, bool api) {
     if (api)
         SetJson(res, {{"error", "not found"}});
     else
-        res.SetContent("<!DOCTYPE html><html lang=\"en\"><title>Not found</title><p>Not "
-                       "found. <a href=\"/\">The hall of fame</a></p></html>",
-                       "text/html; charset=utf-8");
+        res.SetContent(
+            HallPage("Not found", "<p>Not found. <a href=\"/\">The hall of fame</a></p>", false),
+            "text/html; charset=utf-8");
 }
 
 void SiteCore::Unavailable(Response& res, bool api) {
@@ -116,9 +129,9 @@ void SiteCore::Unavailable(Response& res, bool api) {
     if (api)
         SetJson(res, {{"error", hall::kUnavailable}});
     else
-        res.SetContent("<!DOCTYPE html><html lang=\"en\"><title>Unavailable</title><p>The "
-                       "hall is unavailable, try again later.</p></html>",
-                       "text/html; charset=utf-8");
+        res.SetContent(
+            HallPage("Unavailable", "<p>The hall is unavailable, try again later.</p>", false),
+            "text/html; charset=utf-8");
 }
 
 } // namespace server
