@@ -72,12 +72,16 @@ class SiteCore {
     std::function<void()> onSubmitted;
 
   protected:
+    // Private but for the routes' Site (server_http.cpp), whose handlers read them by these
+    // names: named as private members.
+    // NOLINTBEGIN(readability-identifier-naming)
     Store& store_;
     std::vector<ZoneSetName> zoneSets_;
     std::string playDir_;
     RateLimiter perAddress_, perKey_;
     std::int64_t addressBytesPerDay_;
     std::string metricsFrom_;
+    // NOLINTEND(readability-identifier-naming)
 };
 
 } // namespace server
