@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,8 @@ TEST(Pages, EveryPageIsSmallAndShowsNamesAsText) {
     }
     // The board holds all 100 entries.
     const std::string board = client->Get(("/boards/standard/" + kZones).c_str())->body;
+    std::printf("[ figure   ] a board of 100 games by the longest names: %zu bytes\n",
+                board.size());
     std::size_t rows = 0;
     for (std::size_t at = board.find("<tr><td>"); at != std::string::npos;
          at = board.find("<tr><td>", at + 1))
