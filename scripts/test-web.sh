@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh browser
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$jobs" --target gamedata brikfall-headless
+cmake --build build -j"$jobs" --target gamedata brikfall-headless brikfall-server brikfall-verify
 # emscripten's link step runs Debian's node packages (its optimiser's helpers); so does the
 # DevTools client (its websocket).
 export NODE_PATH=/usr/share/nodejs
@@ -16,3 +16,5 @@ cmake --build build-web -j"$jobs"
 bash tests/web/node_parity.sh build/brikfall-headless build-web/brikfall-headless.js build/data \
     tests/scripts
 node tests/web/browser_test.js build-web build/brikfall-headless build/data tests/scripts
+# The hall's own pages on a phone's width, served by the real server.
+node tests/web/hall_pages_test.js build/brikfall-server build/data tests/replays

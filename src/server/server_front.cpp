@@ -4,6 +4,7 @@
 // file of the server that includes Boost.
 #include "server/server_front.h"
 #include "server/server_format.h"
+#include "server/server_handler_pool.h"
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/io_context.hpp>
@@ -19,9 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -48,61 +47,6 @@ constexpr std::size_t kLingerBytes = 8u << 20;
 constexpr rlim_t kSpareDescriptors = 256;
 // Whole requests waiting for a handler thread; past this, 503 at once.
 constexpr std::size_t kQueuedRequests = 4096;
-
-// Threads that run the handlers: a handler may wait on the store, and waits here, never on a
-// thread that reads and writes connections.
-class HandlerPool {
-  public:
-    HandlerPool(int threads, std::size_t queueLimit) : queueLimit_(queueLimit) {
-        threads_.reserve(static_cast<std::size_t>(threads));
-        for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
-    }
-    ~HandlerPool() { Stop(); }
-    HandlerPool(const HandlerPool&) = delete;
-    HandlerPool& operator=(const HandlerPool&) = delete;
-
-    // False when the queue is full.
-    bool Post(std::function<void()> task) {
-        {
-            std::lock_guard lock(mutex_);
-            if (queue_.size() >= queueLimit_ || stopping_) return false;
-            queue_.push_back(std::move(task));
-        }
-        cv_.notify_one();
-        return true;
-    }
-    // Runs what is queued, then ends the threads.
-    void Stop() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        cv_.notify_all();
-        for (std::thread& t : threads_)
-            if (t.joinable()) t.join();
-    }
-
-  private:
-    void Run() {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(mutex_);
-                cv_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                task = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            task();
-        }
-    }
-    std::size_t queueLimit_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> queue_;
-    bool stopping_ = false;
-    std::vector<std::thread> threads_;
-};
 
 // What every connection shares: the options, the router, the counts the caps are kept by.
 struct Front {

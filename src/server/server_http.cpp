@@ -1,198 +1,27 @@
-// The routes. Every page is plain HTML made here (escaped, readable without scripts); every page
-// has its JSON twin under /api/v1/.
+// The routes, and the one place a store's failure becomes an answer. Every page is plain HTML
+// (server_pages.cpp: escaped, readable without scripts); every page has its JSON twin under
+// /api/v1/ (server_api.cpp).
 #include "server/server_http.h"
 #include "port/port_hall_protocol.h"
-#include "port/port_version.h"
 #include "server/server_challenge_pages.h"
 #include "server/server_format.h"
 #include "server/server_front.h"
+#include "server/server_hall_files.h"
 #include "server/server_metrics.h"
 #include "server/server_openapi.h"
 #include "server/server_play.h"
-#include "server/server_rate_limit.h"
 #include "server/server_router.h"
+#include "server/server_site.h"
 
-#include <nlohmann/json.hpp>
-
-#include <cctype>
 #include <mutex>
-#include <optional>
 #include <unordered_map>
 
 namespace server {
 namespace {
 
-// Fields in the order written, as a reader of the answer expects them.
-using JsonValue = nlohmann::ordered_json;
-
-// The text of a JSON answer. Text the store holds is UTF-8 (ShownText), and anything else is
-// written as U+FFFD rather than break the answer.
-std::string Dump(const JsonValue& j) {
-    return j.dump(-1, ' ', false, JsonValue::error_handler_t::replace);
-}
-
-void SetJson(Response& res, const JsonValue& j) {
-    res.SetContent(Dump(j), "application/json");
-}
-
-// A player's page (or its JSON twin): the name as a query's value, percent-encoded once, which
-// every accepted name survives (a path's "..", "/" or "%41" would not).
-std::string PlayerLink(const std::string& name, bool api = false) {
-    return std::string(api ? "/api/v1" : "") + "/players?name=" + UrlPart(name);
-}
-
-// "brikfall X.Y.Z", the first line of --version.
-std::string VersionLine() {
-    const std::string text = port::VersionText();
-    return text.substr(0, text.find('\n'));
-}
-
-constexpr const char* kRecordingDropped = "The recording of this refused run is no longer kept.";
-
-class Site {
+class Site : public SiteCore {
   public:
-    Site(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets)
-        : store_(store), zoneSets_(std::move(zoneSets)), playDir_(config.playDir),
-          perAddress_(config.submitsPerMinute, config.submitBurst),
-          perKey_(config.submitsPerMinute, config.submitBurst),
-          addressBytesPerDay_(config.addressBytesPerDay), metricsFrom_(config.metricsFrom),
-          challenges_(store, ShippedChallengeZones(config.dataDir)) {}
-
-    std::string ZoneSetLabel(const std::string& hash) const {
-        for (const auto& z : zoneSets_)
-            if (z.hash == hash) return z.name;
-        return "designed " + hash.substr(0, 12);
-    }
-
-    bool Shipped(const std::string& hash) const {
-        for (const auto& z : zoneSets_)
-            if (z.hash == hash) return true;
-        return false;
-    }
-
-    // The name a designed set is downloaded under: the one it was saved as, else one made of
-    // its hash; a plain 8.3 zone file name either way, which LOAD ZONES lists.
-    static std::string ZoneFileName(const ZoneSet& z) {
-        if (SafeZoneFileName(z.name)) return z.name;
-        std::string name = "Z" + z.hash.substr(0, 7) + ".ZNE";
-        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return name;
-    }
-
-    JsonValue ZoneSetJson(const ZoneSet& z) const {
-        return {{"zone_set", z.hash},
-                {"zone_set_name", ZoneSetLabel(z.hash)},
-                {"file_name", ZoneFileName(z)},
-                {"zones", z.zones},
-                {"bytes", z.bytes.size()},
-                {"first_run", z.firstRun},
-                {"download", "/zonesets/" + z.hash}};
-    }
-
-    std::string Page(const std::string& title, const std::string& body) const {
-        return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-               "<title>" +
-               Html(title) +
-               " - brikfall hall of fame</title><style>body{font-family:sans-serif;"
-               "max-width:60em;margin:auto;padding:1em;line-height:1.4}table{border-collapse:"
-               "collapse}th,td{padding:.2em .6em;text-align:left;border-bottom:1px solid #ccc}"
-               "td.n{text-align:right}</style></head><body><nav><a href=\"/\">Hall of fame</a>"
-               "</nav><main><h1>" +
-               Html(title) + "</h1>" + body +
-               "<p><small>Every score here was reached again by the server, replaying the "
-               "recorded keys on the same game: an edited score or recording is refused. A "
-               "recording made by a program instead of a person plays just as well as a "
-               "person's, and nothing here can tell them apart.</small></p></main></body>"
-               "</html>\n";
-    }
-
-    std::string BoardLink(int set, const std::string& hash, const std::string& period) const {
-        return "/boards/" + std::string(PieceSetName(set)) + "/" + hash +
-               (period == "all" ? "" : "?period=" + period);
-    }
-
-    std::string EntriesTable(const std::vector<BoardEntry>& entries, bool showBoard,
-                             const std::string& caption) const {
-        if (entries.empty()) return "<p>No games yet.</p>";
-        std::string h = "<table><caption>" + Html(caption) +
-                        "</caption><thead><tr><th scope=\"col\">Place</th><th scope=\"col\">"
-                        "Player</th><th scope=\"col\">Name entered</th><th scope=\"col\">Score"
-                        "</th><th scope=\"col\">Rows</th><th scope=\"col\">Level</th><th "
-                        "scope=\"col\">Zone</th><th scope=\"col\">Time</th>";
-        if (showBoard) h += "<th scope=\"col\">Board</th>";
-        h += "<th scope=\"col\">Run</th></tr></thead><tbody>";
-        int place = 0;
-        for (const BoardEntry& e : entries) {
-            h += "<tr><td class=\"n\">" + std::to_string(++place) + "</td><td><a href=\"" +
-                 Html(PlayerLink(e.player)) + "\">" + Html(e.player) + "</a></td><td>" +
-                 Html(ShownText(e.game.name)) + "</td><td class=\"n\">" +
-                 std::to_string(e.game.score) + "</td><td class=\"n\">" +
-                 std::to_string(e.game.rows) + "</td><td class=\"n\">" +
-                 std::to_string(e.game.level) + "</td><td class=\"n\">" +
-                 std::to_string(e.game.zoneReached) + "</td><td class=\"n\">" +
-                 Minutes(e.game.playMs) + "</td>";
-            if (showBoard)
-                h += "<td><a href=\"" + BoardLink(e.game.pieceSet, e.game.zoneHash, "all") + "\">" +
-                     PieceSetName(e.game.pieceSet) + ", " + Html(ZoneSetLabel(e.game.zoneHash)) +
-                     "</a></td>";
-            h += "<td><a href=\"/runs/" + std::to_string(e.runId) + "\">run " +
-                 std::to_string(e.runId) + "</a> (<a href=\"/runs/" + std::to_string(e.runId) +
-                 "/recording\">recording</a>)</td></tr>";
-        }
-        return h + "</tbody></table>";
-    }
-
-    JsonValue GameJson(const Game& g) const {
-        return {{"piece_set", PieceSetName(g.pieceSet)},
-                {"start_zone", g.firstZone},
-                {"zone_set", g.zoneHash},
-                {"zone_set_name", ZoneSetLabel(g.zoneHash)},
-                {"score", g.score},
-                {"rows", g.rows},
-                {"level", g.level},
-                {"zone_reached", g.zoneReached},
-                {"play_ms", g.playMs},
-                {"name", ShownText(g.name)}};
-    }
-
-    JsonValue EntriesJson(const std::vector<BoardEntry>& entries) const {
-        JsonValue j = JsonValue::array();
-        int place = 0;
-        for (const BoardEntry& e : entries)
-            j.push_back({{"place", ++place},
-                         {"run", e.runId},
-                         {"game", e.gameNo},
-                         {"player", ShownText(e.player)},
-                         {"player_page", PlayerLink(e.player)},
-                         {"submitted", Iso(e.submitted)},
-                         {"recording", "/runs/" + std::to_string(e.runId) + "/recording"},
-                         {"result", GameJson(e.game)}});
-        return j;
-    }
-
-    std::string RunUrl(std::int64_t id) const { return "/api/v1/runs/" + std::to_string(id); }
-
-    JsonValue RunJson(const Run& run) const {
-        JsonValue j = {{"id", run.id},
-                       {"status", run.status},
-                       {"player", ShownText(run.name)},
-                       {"player_page", PlayerLink(run.name)},
-                       {"submitted", Iso(run.submitted)},
-                       {"page", "/runs/" + std::to_string(run.id)},
-                       {"recording", "/runs/" + std::to_string(run.id) + "/recording"}};
-        if (run.status == "refused") j["reason"] = ShownText(run.reason);
-        if (run.duplicateOf != 0)
-            j["duplicate_of"] = {{"run", run.duplicateOf},
-                                 {"player", ShownText(run.duplicatePlayer)}};
-        if (run.recordingDropped) j["recording_dropped"] = true;
-        AddRunChallenge(run, j);
-        if (run.status == "verified") {
-            j["games"] = JsonValue::array();
-            for (const Game& g : run.games) j["games"].push_back(GameJson(g));
-        }
-        return j;
-    }
+    using SiteCore::SiteCore;
 
     void Routes(Router& svr) {
         svr.Get("/healthz", [this](const Request&, Response& res) {
@@ -217,6 +46,7 @@ class Site {
             SetJson(res, HallJson());
         });
         ServePlay(svr, playDir_);
+        ServeHallFiles(svr);
 
         svr.Post("/api/v1/runs", [this](const Request& req, Response& res) { Submit(req, res); });
 
@@ -348,75 +178,6 @@ class Site {
         });
     }
 
-    // The hall's name and version, and the submission's rules (port/port_hall_protocol.h) for
-    // the page, which keeps no copy of its own.
-    JsonValue HallJson() const {
-        const std::string nameCharacters = {'[', hall::kNameFirst, '-', hall::kNameLast, ']'};
-        return {{"name", "brikfall hall of fame"},
-                {"version", VersionLine()},
-                {"watch", !playDir_.empty()},
-                {"submission",
-                 {{"first_line", hall::kSubmissionFirstLine},
-                  {"max_recording_bytes", hall::kMaxRecordingBytes},
-                  {"max_name_length", hall::kMaxNameLength},
-                  {"name_pattern",
-                   "^" + nameCharacters + "{1," + std::to_string(hall::kMaxNameLength) + "}$"},
-                  {"min_key_length", hall::kMinKeyLength},
-                  {"max_key_length", hall::kMaxKeyLength}}}};
-    }
-
-    void PlayerPage(bool api, const std::string& name, Response& res) {
-        const auto entries = store_.PlayerGames(name, 100);
-        if (api) return SetJson(res, {{"player", name}, {"games", EntriesJson(entries)}});
-        res.SetContent(Page(name, EntriesTable(entries, true, "Best games of " + name)),
-                       "text/html; charset=utf-8");
-    }
-
-    void BoardList(Response& res) {
-        JsonValue j = JsonValue::array();
-        for (const BoardKey& k : store_.Boards())
-            j.push_back({{"piece_set", PieceSetName(k.pieceSet)},
-                         {"zone_set", k.zoneHash},
-                         {"zone_set_name", ZoneSetLabel(k.zoneHash)},
-                         {"games", k.games},
-                         {"url", "/api/v1" + BoardLink(k.pieceSet, k.zoneHash, "all")}});
-        SetJson(res, j);
-    }
-
-    void BoardPage(bool api, int set, const std::string& hash, const std::string& period,
-                   std::int64_t since, Response& res) {
-        const auto entries = store_.Board(set, hash, since, 100);
-        // A designed set's board offers the set itself, to play it at home.
-        const auto designed = Shipped(hash) ? std::nullopt : store_.FindZoneSet(hash);
-        if (api) {
-            JsonValue j = {{"piece_set", PieceSetName(set)},
-                           {"zone_set", hash},
-                           {"zone_set_name", ZoneSetLabel(hash)}};
-            if (designed) j["zone_set_file"] = ZoneSetJson(*designed);
-            j["period"] = period;
-            j["entries"] = EntriesJson(entries);
-            return SetJson(res, j);
-        }
-        std::string b = "<p>Show: ";
-        for (const char* p : {"all", "month", "today"}) {
-            const std::string label = std::string(p) == "all"     ? "all time"
-                                      : std::string(p) == "month" ? "this month"
-                                                                  : "today";
-            b += period == p ? "<strong>" + label + "</strong> "
-                             : "<a href=\"" + BoardLink(set, hash, p) + "\">" + label + "</a> ";
-        }
-        b += "</p>";
-        if (designed)
-            b += "<p>A zone set a player designed (" + std::to_string(designed->zones) +
-                 " zones): <a href=\"/zonesets/" + hash + "\" download=\"" +
-                 ZoneFileName(*designed) + "\">download " + ZoneFileName(*designed) +
-                 "</a> to play it with LOAD ZONES.</p>";
-        b += EntriesTable(entries, false, "Best games");
-        res.SetContent(
-            Page(std::string(PieceSetName(set)) + " pieces, " + ZoneSetLabel(hash) + " zones", b),
-            "text/html; charset=utf-8");
-    }
-
     // Serves a copy made at the store's current generation, else makes the answer (and keeps
     // it when it is a page): board reads come many times for each change to a board.
     void Cached(const std::string& key, Response& res, const std::function<void()>& make) {
@@ -436,81 +197,6 @@ class Site {
         cache_[key] = CachedPage{generation, res.body, res.Header("Content-Type")};
     }
 
-    void Submit(const Request& req, Response& res) {
-        if (!perAddress_.Allow(req.remoteAddr)) return TooMany(res);
-        Submission sub;
-        std::string error;
-        if (!ParseSubmission(req.body, sub, error)) {
-            res.status = 400;
-            return SetJson(res, {{"error", error}});
-        }
-        if (!perKey_.Allow(sub.keyHash)) return TooMany(res);
-        // Every answer below stands on what the store did: a failure of the store throws, and
-        // is answered 503 (Serve), never as a refusal or a run.
-        const Submitted done = store_.Submit(sub, req.remoteAddr, Now(), addressBytesPerDay_);
-        const std::int64_t id = done.id;
-        switch (done.outcome) {
-        case SubmitOutcome::NameTaken:
-            res.status = 403;
-            return SetJson(res,
-                           {{"error", "the name " + ShownText(sub.name) +
-                                          " belongs to another player (another install's key)"}});
-        case SubmitOutcome::Duplicate:
-            res.status = 409;
-            return SetJson(res,
-                           {{"error", (done.verified ? "this game is already on the boards as run "
-                                                     : "this game was already sent as run ") +
-                                          std::to_string(id) + " by " + ShownText(done.player)},
-                            {"run", id},
-                            {"player", ShownText(done.player)}});
-        case SubmitOutcome::OverQuota:
-            res.status = 429;
-            res.SetHeader("Retry-After", "3600");
-            return SetJson(res, {{"error", "this address sent as much as the hall takes in a day; "
-                                           "try again later"}});
-        case SubmitOutcome::Created:
-        case SubmitOutcome::Requeued:
-            if (onSubmitted) onSubmitted();
-            break;
-        case SubmitOutcome::Existing: break;
-        }
-        const bool created = done.outcome == SubmitOutcome::Created;
-        res.status = done.outcome == SubmitOutcome::Existing ? 200 : 202;
-        res.SetHeader("Location", RunUrl(id));
-        SetJson(res, {{"id", id},
-                      {"url", RunUrl(id)},
-                      {"page", "/runs/" + std::to_string(id)},
-                      {"new", created}});
-    }
-
-    static void NotFound(Response& res, bool api) {
-        res.status = 404;
-        if (api)
-            SetJson(res, {{"error", "not found"}});
-        else
-            res.SetContent("<!DOCTYPE html><html lang=\"en\"><title>Not found</title><p>Not "
-                           "found. <a href=\"/\">The hall of fame</a></p></html>",
-                           "text/html; charset=utf-8");
-    }
-    // A fault of ours (the database down, a full disk): nothing was decided, try again.
-    static void Unavailable(Response& res, bool api) {
-        res.status = 503;
-        res.SetHeader("Retry-After", "5");
-        if (api)
-            SetJson(res, {{"error", hall::kUnavailable}});
-        else
-            res.SetContent("<!DOCTYPE html><html lang=\"en\"><title>Unavailable</title><p>The "
-                           "hall is unavailable, try again later.</p></html>",
-                           "text/html; charset=utf-8");
-    }
-    static void TooMany(Response& res) {
-        res.status = 429;
-        res.SetHeader("Retry-After", "60");
-        SetJson(res, {{"error", "too many submissions; try again in a minute"}});
-    }
-
-    std::function<void()> onSubmitted;
-
   private:
     struct CachedPage {
         std::int64_t generation = 0;
@@ -519,13 +205,6 @@ class Site {
     static constexpr std::size_t kCacheEntries = 4096;
     std::mutex cacheMutex_;
     std::unordered_map<std::string, CachedPage> cache_;
-    Store& store_;
-    std::vector<ZoneSetName> zoneSets_;
-    std::string playDir_;
-    RateLimiter perAddress_, perKey_;
-    std::int64_t addressBytesPerDay_;
-    std::string metricsFrom_;
-    Challenges challenges_;
 };
 
 } // namespace
@@ -551,9 +230,12 @@ bool Serve(const Config& config, Store& store, std::vector<ZoneSetName> zoneSets
         }
     });
     // The front's own refusals: a body too large is answered with the reason, as every refusal
-    // is given; no handler free to answer is a fault of ours, to be tried again.
+    // is given; no handler free to answer is a fault of ours, to be tried again. A page no route
+    // knows is the hall's own 404 page rather than a blank one.
     router.SetErrorHandler([](const Request& req, Response& res) {
-        if (res.status == 503) return Site::Unavailable(res, req.path.rfind("/api/", 0) == 0);
+        const bool api = req.path.rfind("/api/", 0) == 0;
+        if (res.status == 503) return Site::Unavailable(res, api);
+        if (res.status == 404 && !api) return Site::NotFound(res, false);
         if (res.status != 413) return;
         SetJson(res, {{"error", "the submission is larger than the " +
                                     std::to_string(kMaxSubmissionBytes / 1024) +

@@ -103,6 +103,8 @@ const std::vector<Route>& Routes() {
         {"GET", std::regex("/api/v1/hall"), "/api/v1/hall"},
         {"GET", std::regex("/play"), "/play"},
         {"GET", std::regex("/play/.*"), "/play/{file}"},
+        {"GET", std::regex("/hall/title\\.png"), "/hall/title.png"},
+        {"GET", std::regex("/hall/hall\\.css"), "/hall/hall.css"},
         {"POST", std::regex("/api/v1/runs"), "/api/v1/runs"},
         {"GET", std::regex(R"(/api/v1/runs/\d{1,15})"), "/api/v1/runs/{id}"},
         {"GET", std::regex(R"(/runs/\d{1,15})"), "/runs/{id}"},

@@ -94,6 +94,10 @@ done
 [ -n "$port" ] || fail "the server did not listen within 20 s: $(cat "$work/err.log")"
 status() { curl -s -o "$work/body" -w '%{http_code}' --max-time 10 "http://127.0.0.1:$port$1"; }
 [ "$(status /)" = 200 ] || fail "/ answered $(status /)"
+# The pages' picture and stylesheet are built into the program: the package needs no file of them.
+[ "$(status /hall/title.png)" = 200 ] || fail "/hall/title.png answered $(status /hall/title.png)"
+[ "$(status /hall/hall.css)" = 200 ] || fail "/hall/hall.css answered $(status /hall/hall.css)"
+grep -q -- "--back:#" "$work/body" || fail "/hall/hall.css has not the game's colours"
 [ "$(status /play/)" = 200 ] || fail "/play/ answered $(status /play/)"
 grep -q "<html" "$work/body" || fail "/play/ is not the page"
 [ "$(status /play/index.wasm)" = 200 ] || fail "/play/index.wasm answered $(status /play/index.wasm)"

@@ -122,7 +122,7 @@ TEST_P(Server, RecordedGameIsVerifiedAndShownOnItsBoards) {
         EXPECT_EQ(Count(board, "\"run\":1,"), 1) << board;
         EXPECT_NE(board.find("\"recording\":\"/runs/1/recording\""), std::string::npos);
         const std::string page = hall.Get(kStandardBoard + period);
-        EXPECT_NE(page.find("<td>ZED</td><td class=\"n\">10</td>"), std::string::npos) << page;
+        EXPECT_NE(page.find("<td>ZED</td><td>10</td>"), std::string::npos) << page;
         EXPECT_NE(page.find("href=\"/runs/1/recording\""), std::string::npos);
     }
     // No other board has it.
