@@ -80,7 +80,7 @@ void ServeChallenge(WaitKind kind) {
         if (c.next == c.keys.size()) c.phase = Phase::Starting;
     } else if (c.phase == Phase::Faded && !Hints().escSaves) {
         c.phase = Phase::Off;
-        RequestQuit(0);
+        if (c.setup.endAfterGame) RequestQuit(0);
     }
 }
 

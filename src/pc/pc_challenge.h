@@ -20,6 +20,9 @@ struct ChallengeSetup {
     std::int16_t firstZone = 1;   // 1..10, as typed in FIRST ZONE
     std::uint32_t seed = 0;       // what the seeding read of the calendar seconds returns
     std::vector<std::byte> zones; // the zone table the game must have in play, as it reports it
+    // The session ends after the game (the window, the runner); the page instead offers the
+    // session as it stands after each game, so its session goes on.
+    bool endAfterGame = true;
 };
 
 // Makes the program about to run (a fresh machine: nothing played before) a challenge session.
