@@ -170,6 +170,9 @@ int main(int argc, char* argv[]) {
             return status;
         }
         machine::StartChallengeSession(std::move(setup));
+        std::printf("Today's challenge (%s) from %s: the same game for every player.\n",
+                    challengeDate.c_str(), port::ActiveSettings().hall.c_str());
+        std::fflush(stdout);
     }
     machine::M().pacedLeadUs = machine::kMicrosPacedLead;
     machine::M().presentAtOnce = true;
