@@ -12,7 +12,8 @@
 # System headers: SDL only under src/frontend/sdl (and the window's tests and benchmarks in
 # tests/window and bench/window); <emscripten.h> only under src/frontend/web; the HTTP and JSON
 # libraries (<httplib.h>, <nlohmann/...>) and the databases' (<sqlite3.h>, <libpq-fe.h>) only
-# under src/server, the port's submission client (src/frontend/sdl/sdl_submit.cpp) and the
+# under src/server, the window's hall client (src/frontend/sdl/sdl_submit.cpp, and
+# sdl_challenge.cpp, which fetches the day's challenge; the port reads JSON itself) and the
 # server's tests, benchmark and fuzzer; Boost (<boost/...>, the HTTP front's Beast and Asio) only in
 # the front's own file, src/server/server_front.cpp.
 set -euo pipefail
@@ -53,12 +54,12 @@ for folder in shell game gfx text input scores zones; do
 done
 allow "The emulated PC may include only its own headers:" src/pc "pc/([a-z_]+/)?[a-z_]+\.h"
 allow "The port's services may include only the PC's headers and their own:" src/port \
-    "pc/([a-z_]+/)?[a-z_]+\.h|port/[a-z_]+\.h"
+    "pc/([a-z_]+/)?[a-z_]+\.h|port/[a-z_0-9]+\.h"
 for frontend in src/frontend/*/; do
     name=$(basename "$frontend")
     # Everything but the main: the PC, the port and the front-end's own headers.
     allow "Front-end $name may include the PC's, the port's and its own headers:" \
-        "$frontend" "pc/([a-z_]+/)?[a-z_]+\.h|port/[a-z_]+\.h|frontend/$name/[a-z_]+\.h|shell/main\.h"
+        "$frontend" "pc/([a-z_]+/)?[a-z_]+\.h|port/[a-z_0-9]+\.h|frontend/$name/[a-z_]+\.h|shell/main\.h"
     bad=$(project_includes "$frontend" | awk -F: '$3 == "shell/main.h" && $1 !~ /_main\.cpp$/' || true)
     if [ -n "$bad" ]; then
         echo "Only a front-end's main includes the game's entry point:"
@@ -68,7 +69,7 @@ for frontend in src/frontend/*/; do
 done
 
 allow "The server may include the PC's, the port's, the headless runner's and its own headers:" \
-    src/server "pc/([a-z_]+/)?[a-z_]+\.h|port/[a-z_]+\.h|frontend/headless/headless\.h|server/[a-z_0-9]+\.h|shell/main\.h"
+    src/server "pc/([a-z_]+/)?[a-z_]+\.h|port/[a-z_0-9]+\.h|frontend/headless/headless\.h|server/[a-z_0-9]+\.h|shell/main\.h"
 bad=$(project_includes src/server | awk -F: '$3 == "shell/main.h" && $1 !~ /(server|verifier)_main\.cpp$/' || true)
 if [ -n "$bad" ]; then
     echo "Only the mains of the server and of its verifier include the game's entry point:"
@@ -83,11 +84,12 @@ forbid_system "SDL headers outside the window front-end:" 'SDL' < <(
 forbid_system "<emscripten.h> outside the browser front-end:" 'emscripten' < <(
     find src tests tools bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) \
         -not -path 'src/frontend/web/*' -print0)
-forbid_system "HTTP, JSON and database headers outside the server (and the window's submission client):" \
+forbid_system "HTTP, JSON and database headers outside the server (and the window's hall client):" \
     'httplib\.h|nlohmann/|sqlite3\.h|libpq-fe\.h' < <(
     find src tests tools bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) \
         -not -path 'src/server/*' -not -path 'tests/server/*' -not -path 'bench/server/*' \
-        -not -path 'fuzz/fuzz_submission.cpp' -not -path 'src/frontend/sdl/sdl_submit.cpp' -print0)
+        -not -path 'fuzz/fuzz_submission.cpp' -not -path 'src/frontend/sdl/sdl_submit.cpp' \
+        -not -path 'src/frontend/sdl/sdl_challenge.cpp' -print0)
 forbid_system "Boost outside the server's HTTP front (src/server/server_front.cpp):" 'boost/' < <(
     find src tests tools bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) \
         -not -path 'src/server/server_front.cpp' -print0)

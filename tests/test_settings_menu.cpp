@@ -114,6 +114,28 @@ TEST(SettingsMenu, MovingClosingAndTheFoldersPageWriteNothing) {
     EXPECT_EQ(m.lines[0], "Volume: 100 %");
 }
 
+TEST(SettingsMenu, TodaysChallengeStartsOnlyWithAHallSet) {
+    menu::State state;
+    state.selected = static_cast<int>(menu::Item::Challenge);
+    menu::Values values;
+    const auto line = [&] {
+        return menu::View(state, values, {}).lines[static_cast<std::size_t>(state.selected)];
+    };
+    // Without a hall the line says how to set one, and Enter asks nothing of anyone.
+    EXPECT_NE(line().find("set hall = URL"), std::string::npos) << line();
+    menu::Effect e = menu::Press(state, values, menu::Key::Enter);
+    EXPECT_FALSE(e.challenge);
+    EXPECT_FALSE(e.close);
+    values.hallSet = true;
+    EXPECT_EQ(line().find("set hall"), std::string::npos) << line();
+    EXPECT_FALSE(menu::Press(state, values, menu::Key::Left).challenge);
+    e = menu::Press(state, values, menu::Key::Enter);
+    EXPECT_TRUE(e.challenge);
+    EXPECT_TRUE(e.close);
+    EXPECT_FALSE(e.changed);
+    EXPECT_EQ(menu::SettingKey(menu::Item::Challenge), "");
+}
+
 TEST(SettingsFile, NewKeysReadAndWrittenAndBadOnesNamed) {
     std::vector<std::string> problems;
     const port::Settings s = port::ParseSettings("scaling = Whole\npause_unfocused = off\n"

@@ -2,6 +2,7 @@
 #include "pc/host.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/pc_challenge.h"
 #include "pc/replay/replay.h"
 
 using machine::M;
@@ -21,7 +22,10 @@ void SpeakerOff() {
 }
 
 std::uint32_t ClockSeconds() {
-    return replay::ClockSecondsRead(static_cast<std::uint32_t>(host::CalendarUs() / 1000000));
+    // A challenge's calendar runs from its seed, so that its pieces are seeded alike everywhere.
+    const std::uint64_t us = host::CalendarUs();
+    return replay::ClockSecondsRead(
+        machine::ChallengeCalendarSeconds(static_cast<std::uint32_t>(us / 1000000), us));
 }
 
 void ClockTime(std::uint32_t& seconds, std::uint16_t& milliseconds) {

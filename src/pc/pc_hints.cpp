@@ -1,7 +1,9 @@
 // The game's hints to the platform, kept for the devices that ask.
 #include "pc/pc_hints.h"
+#include "pc/host.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/pc_challenge.h"
 
 #include <algorithm>
 
@@ -29,6 +31,7 @@ void HintTextEntry(TextEntry kind) {
 
 void HintGameStarted(std::int16_t pieceSet, std::int16_t firstZone,
                      std::span<const std::byte> zones) {
+    machine::ChallengeGameStarted(pieceSet, firstZone, zones);
     if (gHints.games.size() >= kMaxGames) return;
     machine::GameFigures game;
     game.pieceSet = pieceSet;
@@ -40,6 +43,7 @@ void HintGameStarted(std::int16_t pieceSet, std::int16_t firstZone,
 
 void HintGameEnded(std::uint32_t score, std::uint16_t rows, std::int16_t level,
                    std::int16_t zoneReached) {
+    machine::ChallengeGameEnded();
     if (gHints.games.empty() || gHints.games.back().ended) return;
     machine::GameFigures& game = gHints.games.back();
     game.ended = true;
@@ -56,6 +60,7 @@ void HintRecordName(const char* name) {
 }
 
 void HintPiecesSeeded(std::uint32_t seed) {
+    machine::ChallengePiecesSeeded(seed, host::CalendarUs());
     if (gHints.games.empty() || gHints.games.back().ended) return;
     gHints.games.back().seed = seed;
 }

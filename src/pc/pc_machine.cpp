@@ -3,6 +3,7 @@
 #include "pc/host.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/pc_challenge.h"
 #include "pc/pc_hints.h"
 #include "pc/replay/replay.h"
 
@@ -46,6 +47,7 @@ void Reset() {
     gState = State{};
     HintInGame(false);
     HintEscSaves(false);
+    ChallengeReset();
 }
 
 std::uint64_t TypematicDelayUs(int code) {
@@ -103,7 +105,7 @@ bool KeyStore(std::uint16_t word) {
 
 void KeyPress(std::uint16_t word, int id) {
     Keyboard& k = gState.keyboard;
-    if (word == 0 || replay::InputBlocked()) return;
+    if (word == 0 || replay::InputBlocked() || ChallengeHoldsInput()) return;
     KeyStore(word);
     gState.inputArrived = true;
     gState.answerUntilUs = host::NowUs() + kMicrosAnswer;
@@ -122,7 +124,7 @@ void KeyRelease(int id) {
 }
 
 void MouseMoveTo(int screenX, int screenY) {
-    if (replay::InputBlocked()) return;
+    if (replay::InputBlocked() || ChallengeHoldsInput()) return;
     const int x = std::clamp(screenX, 0, 319) * 2, y = std::clamp(screenY, 0, 199);
     if (x == gState.mouse.x && y == gState.mouse.y) return;
     gState.mouse.x = x;
@@ -132,7 +134,7 @@ void MouseMoveTo(int screenX, int screenY) {
 }
 
 void MouseButton(int button, bool down) {
-    if (button < 0 || button > 1 || replay::InputBlocked()) return;
+    if (button < 0 || button > 1 || replay::InputBlocked() || ChallengeHoldsInput()) return;
     Mouse& m = gState.mouse;
     const int bit = 1 << button;
     if (down != ((m.buttons & bit) != 0)) replay::MouseButtonChanged(button, down);
@@ -235,6 +237,7 @@ void WaitLoop(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey, bool en
     for (;;) {
         host::PumpEvents();
         ServeQuitRequest();
+        ServeChallenge(kind);
         std::uint64_t now = host::NowUs();
         RunKeyRepeat(now);
         if (kind != WaitKind::Frame) PresentDue(false, true);
@@ -309,6 +312,7 @@ void PacedCheck() {
         } else {
             host::PumpEvents();
             ServeQuitRequest();
+            ServeChallenge(WaitKind::Input);
             RunKeyRepeat(now);
             PresentDue(false);
         }

@@ -2,6 +2,7 @@
 #include "pc/host.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
+#include "pc/pc_challenge.h"
 
 #include <algorithm>
 #include <string>
@@ -65,6 +66,7 @@ void DacSetBlock(int first, int count, std::span<const std::uint8_t> rgb) {
             d[0] = d[1] = d[2] = static_cast<std::uint8_t>(grey);
         }
     }
+    machine::ChallengeDacSet();
     machine::MaybePresent(true);
 }
 

@@ -1,13 +1,12 @@
 // SHA-256, for the hall's identities: a recording's (re-submitting is idempotent), a zone set's
-// (its board) and a player's key (only its hash is stored).
+// (its board) and a player's key (only its hash is stored). The port's, which the player's side
+// uses for a challenge's zone set.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "port/port_sha256.h"
 
 namespace server {
 
-// The digest as 64 lower-case hex digits.
-std::string Sha256Hex(std::string_view bytes);
+using port::Sha256Hex;
 
 } // namespace server

@@ -485,6 +485,7 @@ async function main() {
     await phoneKeysAndDesigner(url, menu);
     await appChecks(url);
     await hallChecks(url, menu);
+    await challengeChecks(url);
   } finally {
     server.close();
   }
@@ -1155,5 +1156,73 @@ async function hallChecks(staticUrl, menu) {
   } finally {
     await browser.close();
     await hall.stop();
+  }
+}
+
+// ---- Today's challenge: the page served with one ------------------------------------------
+
+// The site with GET /api/v1/challenges/today answering the challenge fixture: the page offers
+// "Today's challenge"; started, its game shows the native runner's first well, piece to come and
+// panel, whenever it is played. A plain static host answers 404: no button.
+async function challengeChecks(staticUrl) {
+  if (process.env.BRIKFALL_CHECKS && !/today|shows no/.test(process.env.BRIKFALL_CHECKS)) return;
+  const http = require('http');
+  const fixture = path.join(scriptsDir, '..', 'challenge', 'today.json');
+  const root = path.resolve(site);
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (name === '/api/v1/challenges/today') {
+      res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
+      res.end(fs.readFileSync(fixture));
+      return;
+    }
+    const file = path.join(root, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream', 'Cache-Control': 'no-store' });
+    fs.createReadStream(file).pipe(res);
+  });
+  await new Promise((r) => server.listen(0, '127.0.0.1', r));
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  // The native runner's challenge half a second into its game.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-challenge-'));
+  for (const f of fs.readdirSync(dataDir)) fs.copyFileSync(path.join(dataDir, f), path.join(dir, f));
+  fs.writeFileSync(path.join(dir, 'c.txt'), 'wait 2400\nshot start\n');
+  try {
+    execFileSync(nativeRunner, ['--challenge', fixture, '--script', 'c.txt', '--shots', '.'], { cwd: dir, stdio: 'ignore' });
+  } catch (e) { /* the script ends before the session: 124 */ }
+  const expected = readRgbPng(path.join(dir, 'start.png')).rgb;
+  fs.rmSync(dir, { recursive: true, force: true });
+  const browser = await Browser.launch();
+  try {
+    await check('today\'s challenge from the page: the same first game as the native runner\'s', async () => {
+      await browser.open(`${url}?nosw&nopause`);
+      expect(await browser.waitFor(`!!document.getElementById('challengeButton')`, 20000), 'no challenge button');
+      await browser.eval(`document.getElementById('challengeButton').click()`);
+      expect(await browser.waitFor(`Module.brikChallenge && Module.brikChallenge.state() === 'started'`, 30000),
+        'the challenge did not start: ' + await browser.eval(`document.getElementById('challengeNote') && document.getElementById('challengeNote').textContent`));
+      expect(await browser.waitFor('Module.brik.hintsNow().inGame', 40000), 'the game did not start');
+      await sleep(300);
+      const c = await browser.canvas();
+      const preview = differences(c, expected, [92, 8, 145, 58]);
+      const panel = differences(c, expected, [0, 60, 140, 123]);
+      // The well's lower rows hold the zone's blocks; only the apple there blinks.
+      const blocks = differences(c, expected, [157, 120, 291, 191]);
+      expect(preview === 0 && panel === 0 && blocks <= 100,
+        `the challenge's game differs: piece to come ${preview}, panel ${panel}, blocks ${blocks} pixels`);
+    });
+
+    await check('a page whose host publishes no challenge shows no challenge button', async () => {
+      await browser.open(`${staticUrl}?nosw`);
+      await sleep(1500);
+      expect(!await browser.eval(`!!document.getElementById('challengeButton')`), 'a button without a challenge');
+    });
+  } finally {
+    await browser.close();
+    server.close();
   }
 }

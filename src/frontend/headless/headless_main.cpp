@@ -1,7 +1,9 @@
 // brikfall-headless: runs the game on the emulated PC without a window, from a script.
 #include "frontend/headless/headless.h"
+#include "pc/pc_challenge.h"
 #include "pc/pc_folders.h"
 #include "pc/replay/replay.h"
+#include "port/port_challenge.h"
 #include "port/port_folders.h"
 #include "shell/main.h"
 
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,7 +22,7 @@ namespace {
 int Usage() {
     std::fputs("usage: brikfall-headless [--script FILE] [--shots DIR] [--sound-log FILE] "
                "[--no-mouse] [--epoch SECONDS] [--max-ms N] [--where] [--record FILE] "
-               "[--replay FILE] [--snapshots DIR] [-- ARG]\n",
+               "[--replay FILE] [--snapshots DIR] [--challenge FILE] [-- ARG]\n",
                stderr);
     return 2;
 }
@@ -85,7 +88,7 @@ int Replay(const std::string& path, const headless::Options& options, const std:
 int main(int argc, char* argv[]) {
     headless::Options options;
     options.stopAtScriptEnd = true;
-    std::string scriptPath, soundLog, argument, recordPath, replayPath, snapshotsDir;
+    std::string scriptPath, soundLog, argument, recordPath, replayPath, snapshotsDir, challengePath;
     std::vector<std::uint64_t> poke;
     bool shots = false;
     bool where = false;
@@ -120,6 +123,8 @@ int main(int argc, char* argv[]) {
             recordPath = argv[++i];
         } else if (opt == "--snapshots" && hasValue) {
             snapshotsDir = argv[++i];
+        } else if (opt == "--challenge" && hasValue) {
+            challengePath = argv[++i];
         } else if (opt == "--replay" && hasValue) {
             replayPath = argv[++i];
         } else if (opt == "--test-poke-vga" && i + 3 < argc) {
@@ -148,7 +153,9 @@ int main(int argc, char* argv[]) {
         return 0;
     }
     if (!replayPath.empty()) {
-        if (!scriptPath.empty() || !recordPath.empty() || !argument.empty()) return Usage();
+        if (!scriptPath.empty() || !challengePath.empty() || !recordPath.empty() ||
+            !argument.empty())
+            return Usage();
         // Before any file is compared: without the data every one would differ.
         if (pcfile::DataMissing()) {
             std::fputs(port::MissingDataText().c_str(), stderr);
@@ -182,7 +189,20 @@ int main(int argc, char* argv[]) {
                              name.c_str());
         };
     }
+    // A challenge is checked against the zone set here before anything is played or recorded.
+    machine::ChallengeSetup challenge;
+    if (!challengePath.empty()) {
+        if (!argument.empty()) return Usage();
+        port::Challenge published;
+        std::string error;
+        if (!port::ReadChallengeFile(challengePath, published, error) ||
+            !port::PrepareChallenge(published, challenge, error)) {
+            std::fprintf(stderr, "brikfall-headless: %s\n", error.c_str());
+            return 2;
+        }
+    }
     headless::Configure(options);
+    if (!challengePath.empty()) machine::StartChallengeSession(std::move(challenge));
     if (!recordPath.empty()) {
         std::string error;
         std::vector<std::string> args;
@@ -193,6 +213,8 @@ int main(int argc, char* argv[]) {
         }
     }
     const int status = headless::Run(BrikfallMain, argument);
+    if (const std::string& fault = machine::ChallengeFault(); !fault.empty())
+        std::fprintf(stderr, "brikfall-headless: %s\n", fault.c_str());
     if (status == 1 && pcfile::DataMissing()) std::fputs(port::MissingDataText().c_str(), stderr);
     WriteSoundLog(soundLog);
     return status;

@@ -2,6 +2,7 @@
 // pad's Guide button). The machine's clocks stop and the speaker falls silent, so that for the
 // game (and a recording of it) the time held never passed; the window keeps answering (redraws,
 // full screen, screenshots) in an event loop of its own until the player goes on.
+#include "frontend/sdl/sdl_challenge.h"
 #include "frontend/sdl/sdl_host.h"
 #include "frontend/sdl/sdl_present.h"
 #include "frontend/sdl/settings_menu.h"
@@ -99,6 +100,7 @@ menu::Values CurrentValues() {
     v.present = s.present;
     v.gamepad = s.gamepad;
     v.pauseUnfocused = s.pauseUnfocused;
+    v.hallSet = !s.hall.empty();
     return v;
 }
 
@@ -146,6 +148,7 @@ void ApplySetting(menu::Item item, const menu::Values& v) {
         sdlhost::PadStop(); // started again at the next event read, as the setting now says
         break;
     case menu::Item::PauseUnfocused:
+    case menu::Item::Challenge:
     case menu::Item::Folders:
     case menu::Item::Close: menu::Remember(item, v); break;
     }
@@ -225,9 +228,11 @@ void HoldForMenu() {
     LayerTick();
     Redraw();
     SDL_Event e;
+    bool challenge = false;
     while (NextEvent(e)) {
         if (const std::optional<menu::Key> key = MenuKey(e)) {
             const menu::Effect effect = menu::Press(state, values, *key);
+            challenge = effect.challenge;
             if (effect.close) break;
             if (effect.changed) ApplySetting(*effect.changed, values);
             values = CurrentValues();
@@ -240,6 +245,7 @@ void HoldForMenu() {
     }
     ShowMenu(std::nullopt);
     LayerTick();
+    if (challenge) challenge::AskFromMenu();
 }
 
 } // namespace sdlhost

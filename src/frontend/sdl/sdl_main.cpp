@@ -1,4 +1,5 @@
 // The window program: the game in an SDL window, with sound, keyboard, mouse and gamepads.
+#include "frontend/sdl/sdl_challenge.h"
 #include "frontend/sdl/sdl_host.h"
 #include "frontend/sdl/sdl_submit.h"
 #include "pc/machine.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +39,9 @@ constexpr std::array kOptions{
                      "send the last session (or the FILE given as the "
                      "argument) to the hall of fame set in the settings"},
     port::OptionSpec{"--name", "NAME", "the name --submit sends (default: your login name)"},
+    port::OptionSpec{"--challenge", "",
+                     "play today's challenge of the hall of fame set in the settings (the "
+                     "same game for every player)"},
 };
 
 // What only the window reads from the environment, after the folders' variables.
@@ -149,6 +154,26 @@ int main(int argc, char* argv[]) {
         return submit::SubmitCommand(args.game.size() == 2 ? args.game[1] : "",
                                      name != nullptr ? name->value : "");
     }
+    // The day's challenge is fetched (from the player's hall only) before anything is recorded.
+    const bool challenge = port::FindOption(args, "--challenge") != nullptr;
+    std::string challengeDate;
+    if (challenge) {
+        if (args.game.size() > 1 || port::FindOption(args, "--replay")) {
+            std::fprintf(stderr, "brikfall: --challenge takes no game arguments nor --replay\n");
+            return 2;
+        }
+        machine::ChallengeSetup setup;
+        std::string why;
+        int status = 0;
+        if (!challenge::FetchToday(setup, challengeDate, why, status)) {
+            std::fprintf(stderr, "brikfall: %s\n", why.c_str());
+            return status;
+        }
+        machine::StartChallengeSession(std::move(setup));
+        std::printf("Today's challenge (%s) from %s: the same game for every player.\n",
+                    challengeDate.c_str(), port::ActiveSettings().hall.c_str());
+        std::fflush(stdout);
+    }
     machine::M().pacedLeadUs = machine::kMicrosPacedLead;
     machine::M().presentAtOnce = true;
     if (const port::PortOption* r = port::FindOption(args, "--replay")) {
@@ -177,9 +202,13 @@ int main(int argc, char* argv[]) {
     // The recording the player asked for is named on the screen when the window opens.
     if (port::FindOption(args, "--record") && recorded)
         sdlhost::ShowMessage("Recording: " + sdlhost::HomeShort(paths.back()));
+    else if (challenge)
+        sdlhost::ShowMessage("Today's challenge (" + challengeDate + "): the same game for all");
     // A session the hall may be offered keeps the window open at its end for the question.
     sdlhost::KeepWindowAtEnd(!help && !own.empty() && submit::HallWanted());
     const int status = RunGame(args.game);
+    if (const std::string& fault = machine::ChallengeFault(); !fault.empty())
+        std::fprintf(stderr, "brikfall: %s\n", fault.c_str());
     // A session that never showed the window (no display) is not one to keep.
     if (!own.empty() && !sdlhost::WindowWasOpen()) {
         std::remove(own.c_str());
@@ -197,5 +226,13 @@ int main(int argc, char* argv[]) {
     if (!help && !own.empty() && sdlhost::WindowWasOpen())
         submit::AfterSession(own, replay::RecordingWhole() && !machine::Hints().games.empty());
     if (sdlhost::WindowOpen()) sdlhost::CloseWindow();
+    // Today's challenge asked for in the settings menu: a fresh program, as the challenge wants.
+    if (challenge::AskedFromMenu()) {
+        std::string self = args.game[0], option = "--challenge";
+        std::array<char*, 3> again{self.data(), option.data(), nullptr};
+        ::execv("/proc/self/exe", again.data());
+        std::fprintf(stderr, "brikfall: cannot start again for the challenge\n");
+        return 1;
+    }
     return sdlhost::ExitStatusAfterGame(status);
 }

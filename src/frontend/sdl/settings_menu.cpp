@@ -64,6 +64,10 @@ Effect Press(State& state, Values& v, Key key) {
     case Item::Present: v.present = Cycle(v.present, kPresents, by); break;
     case Item::Gamepad: v.gamepad = !v.gamepad; break;
     case Item::PauseUnfocused: v.pauseUnfocused = !v.pauseUnfocused; break;
+    case Item::Challenge:
+        // Without a hall the line only says how to set one.
+        if (key == Key::Enter && v.hallSet) return {std::nullopt, true, true};
+        return {};
     case Item::Folders:
         if (key == Key::Enter) state.folders = true;
         return {};
@@ -81,6 +85,7 @@ std::string SettingKey(Item item) {
     case Item::Present: return "present";
     case Item::Gamepad: return "gamepad";
     case Item::PauseUnfocused: return "pause_unfocused";
+    case Item::Challenge:
     case Item::Folders:
     case Item::Close: return {};
     }
@@ -96,6 +101,7 @@ void Remember(Item item, const Values& v) {
     case Item::Present: port::RememberPresent(v.present); break;
     case Item::Gamepad: port::RememberGamepad(v.gamepad); break;
     case Item::PauseUnfocused: port::RememberPauseUnfocused(v.pauseUnfocused); break;
+    case Item::Challenge:
     case Item::Folders:
     case Item::Close: break;
     }
@@ -119,6 +125,8 @@ layer::Menu View(const State& state, const Values& v, const std::vector<std::str
         "Drawing (from the next start): " + PresentName(v.present),
         std::string("Gamepad: ") + OnOff(v.gamepad),
         std::string("Pause when the window loses focus: ") + OnOff(v.pauseUnfocused),
+        v.hallSet ? "Today's challenge (ends this session)..."
+                  : "Today's challenge: set hall = URL in settings.ini",
         "Where your files are...",
         "Back to the game",
     };

@@ -17,10 +17,11 @@ enum class Item {
     Present,
     Gamepad,
     PauseUnfocused,
+    Challenge,
     Folders,
     Close
 };
-constexpr int kItems = 9;
+constexpr int kItems = 10;
 
 // The settings the menu shows and changes.
 struct Values {
@@ -31,6 +32,7 @@ struct Values {
     std::string present = "auto";  // auto, gpu, surface
     bool gamepad = true;
     bool pauseUnfocused = true;
+    bool hallSet = false; // a hall is set: its challenge can be asked for
     bool operator==(const Values&) const = default;
 };
 
@@ -41,10 +43,12 @@ struct State {
     bool folders = false; // the page that says where the player's files are
 };
 
-// What a key did: a setting changed (to be applied and kept), or the menu closes.
+// What a key did: a setting changed (to be applied and kept), or the menu closes (and, with
+// challenge, the session ends for today's challenge).
 struct Effect {
     std::optional<Item> changed;
     bool close = false;
+    bool challenge = false;
 };
 
 Effect Press(State& state, Values& values, Key key);

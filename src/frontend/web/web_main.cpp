@@ -1,4 +1,5 @@
 // The browser program: the game in a page, its files in the browser's storage.
+#include "frontend/web/web_challenge.h"
 #include "frontend/web/web_hall.h"
 #include "frontend/web/web_host.h"
 #include "frontend/web/web_replay.h"
@@ -46,6 +47,8 @@ int main(int argc, char* argv[]) {
     webhost::DropOldDataCopies();
     pcfile::SetFolders({webhost::kPlayerDir, webhost::kDataDir});
     if (::chdir(webhost::kPlayerDir) != 0) std::perror("brikfall: player folder");
+    // A challenge the page handed over: only for a session of the game itself.
+    if (args.game.size() == 1) webchallenge::Begin();
     // A session of the game itself (not -v, -h, -s) is recorded, for the hall of fame.
     if (args.game.size() == 1) webhall::StartRecording({});
     const int status =

@@ -1,10 +1,10 @@
 // SHA-256 as FIPS 180-4 gives it.
-#include "server/server_sha256.h"
+#include "port/port_sha256.h"
 
 #include <array>
 #include <cstdint>
 
-namespace server {
+namespace port {
 namespace {
 
 constexpr std::array<std::uint32_t, 64> kRound{
@@ -84,4 +84,4 @@ std::string Sha256Hex(std::string_view bytes) {
     return out;
 }
 
-} // namespace server
+} // namespace port
