@@ -1305,7 +1305,7 @@ async function phoneFixes(url, menu) {
       await designer.tapScreen(58, 187);
       await sleep(200);
       await designer.tapScreen(67, 178);
-      const left = await waitForScreen(designer, designShots.painted, null, 5000, [45, 0, 152, 197]);
+      const left = await waitForScreen(designer, designShots.painted, [67, 178], 5000, [45, 0, 152, 197]);
       expect(left === 0, `the zoomed well differs from the native one in ${left} pixels`);
       await designer.tapElement('#zoom');
       await sleep(300);
