@@ -95,6 +95,7 @@ export function pointerShown(shown) {
  * @param {number} codeSize
  * @param {number} key
  * @param {number} keySize
+ * @returns {number}
  */
 export function nextEvent(numbers, code, codeSize, key, keySize) {
   const e = queue.shift();

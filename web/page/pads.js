@@ -87,6 +87,7 @@ export function padsListened() {
  * The pads' merged state into the game's memory at numbers (kPadSlots doubles); 0 when no pad
  * is to be followed.
  * @param {number} numbers
+ * @returns {number}
  */
 export function readPads(numbers) {
   if (!announced) return 0;
