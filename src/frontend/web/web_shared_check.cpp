@@ -14,6 +14,10 @@ static_assert(kPadA == port::PadA && kPadB == port::PadB && kPadStart == port::P
 static_assert(kPadStickX == port::kPadButtons && kPadStickY == kPadStickX + 1 &&
                   kPadSlots == kPadStickY + 1,
               "the page's stick does not follow the pad's buttons");
+static_assert(static_cast<int>(TextEntry::None) == kTextEntryNone &&
+                  static_cast<int>(TextEntry::Text) == kTextEntryText &&
+                  static_cast<int>(TextEntry::Digits) == kTextEntryDigits,
+              "the page reads the game's text entry hint otherwise");
 static_assert(::kScreenWidth == kFrameWidth && ::kScreenHeight == kFrameHeight,
               "the page draws another screen size");
 
