@@ -3,7 +3,8 @@
 # building and playing the game in its window needs (scripts/play.sh); without it, also what the
 # tests, the checks, the server and the release need. With "web": also what the browser build
 # needs (emscripten and its optimiser); with "browser": also what the browser tests need
-# (Chromium, and node's websocket client for the DevTools protocol); with "window": what the
+# (Chromium, and node's websocket client for the DevTools protocol); with "page": node and npm for
+# the page's type check, linter and unit tests; with "window": what the
 # window's tests on a real X server need (Xvfb, xdotool, xprop and xwininfo, a small window
 # manager).
 set -euo pipefail
@@ -39,6 +40,12 @@ for group in "$@"; do
     play) ;;
     web) packages+=(emscripten binaryen) ;;
     browser) packages+=(emscripten binaryen chromium node-ws) ;;
+    # The page's checks (scripts/check_page.sh): node runs them, npm installs their tools from
+    # the registry at the versions web/package-lock.json pins (Debian's are missing or older).
+    page)
+        packages+=(nodejs)
+        command -v npm > /dev/null || packages+=(npm)
+        ;;
     window) packages+=(xvfb xdotool x11-utils openbox) ;;
     *) echo "deps.sh: unknown group $group" >&2; exit 2 ;;
     esac

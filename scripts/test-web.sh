@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the browser version (installing what is missing) and runs its tests: the headless runner
-# under node against the native one on every script, then the page in headless Chromium.
+# Builds the browser version (installing what is missing) and runs its tests: the page's type
+# check, linter and unit tests, the headless runner under node against the native one on every
+# script, then the page in headless Chromium.
 # Expects the native build in build/ (scripts/test.sh makes it; built here when missing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh browser
+# The page's own checks first: its type check, linter, formatter and unit tests.
+bash scripts/check_page.sh
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs" --target gamedata brikfall-headless brikfall-server brikfall-verify

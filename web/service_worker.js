@@ -5,7 +5,7 @@
 'use strict';
 
 const kVersion = '@VERSION@';
-const kFiles = @FILES@; // [[path, sha256 hex], ...]
+const kFiles = /* @FILES@ */ []; // [[path, sha256 hex], ...], written in by the build
 const kCache = 'brikfall-' + kVersion;
 
 async function sha256(buffer) {

@@ -483,6 +483,7 @@ async function main() {
     await storageChecks(url, menu);
     await phoneChecks(url, menu);
     await phoneKeysAndDesigner(url, menu);
+    await phoneFixes(url, menu);
     await appChecks(url);
     await hallChecks(url, menu);
     await challengeChecks(url);
@@ -926,10 +927,12 @@ async function appChecks(url) {
 
   // A deployment of its own, changed between two visits.
   const deployed = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-site-'));
-  const files = ['index.html', 'index.js', 'index.wasm', 'index.data', 'manifest.webmanifest', 'sw.js'];
-  fs.mkdirSync(path.join(deployed, 'icons'));
-  for (const f of files.concat(fs.readdirSync(path.join(site, 'icons')).map((n) => 'icons/' + n)))
+  // The build's own list of the page's files (its modules and icons in folders of their own).
+  const files = fs.readFileSync(path.join(site, 'play-files.txt'), 'utf8').split('\n').filter((f) => f);
+  for (const f of files) {
+    fs.mkdirSync(path.dirname(path.join(deployed, f)), { recursive: true });
     fs.copyFileSync(path.join(site, f), path.join(deployed, f));
+  }
   const server = await serve(fs.realpathSync(deployed));
   const at = `http://127.0.0.1:${server.address().port}/`;
   const visitor = await Browser.launch();
@@ -1224,5 +1227,158 @@ async function challengeChecks(staticUrl) {
   } finally {
     await browser.close();
     server.close();
+// ---- The phone's own fixes: a typed first zone, targets a finger can hit, no pointer under the
+// finger, prompts that fit, and the designer's well zoomed ------------------------------------
+
+// Every visible control of the page (buttons, fields, sliders) too small for a finger or cut by
+// the window's edge: [what, width, height] each.
+async function smallControls(phone) {
+  return phone.eval(`(() => {
+    const small = [];
+    for (const e of document.querySelectorAll('button, input, select, a[href], [role="button"]')) {
+      if (e.type === 'hidden' || e.hidden || !e.offsetParent) continue;
+      const s = getComputedStyle(e);
+      if (s.visibility === 'hidden' || s.display === 'none') continue;
+      const r = e.getBoundingClientRect();
+      const cut = r.left < 0 || r.top < 0 || r.right > innerWidth + 0.5 || r.bottom > innerHeight + 0.5;
+      if (r.width < 44 || r.height < 44 || cut)
+        small.push([e.id || e.getAttribute('aria-label') || e.textContent.trim(), Math.round(r.width), Math.round(r.height)]);
+    }
+    return small; })()`);
+}
+
+// The text field's prompt is shown whole: it fits the field's inside.
+async function promptCut(phone) {
+  return phone.eval(`(() => {
+    const f = document.getElementById('typing'), s = getComputedStyle(f);
+    const c = document.createElement('canvas').getContext('2d');
+    c.font = s.font;
+    const room = f.clientWidth - parseFloat(s.paddingLeft) - parseFloat(s.paddingRight);
+    const width = c.measureText(f.placeholder).width;
+    return width <= room && f.placeholder.length > 0 ? null : [f.placeholder, width, room]; })()`);
+}
+
+async function phoneFixes(url, menu) {
+  // The first zone typed as a player types it on a keyboard: Del the 1 offered, then the 7.
+  const zoneShots = nativeShotsOf(['idle', 'click left 110 98', 'idle', 'click left 120 98', 'idle', 'key Del',
+    'key 7', 'idle', 'key Enter', 'wait 1500', 'shot game']);
+  const firstShots = nativeShotsOf(['idle', 'click left 110 98', 'idle', 'click left 120 98', 'idle', 'key Enter',
+    'wait 1500', 'shot game']);
+  // The zone's blocks in the well's bottom rows (the falling piece and the apple vary).
+  const zoneRows = [155, 160, 295, 192];
+  const designShots = nativeShotsOf(['idle', 'click left 150 160', 'idle', 'click left 162 112', 'idle',
+    'click left 12 66', 'idle', 'click left 58 187', 'idle', 'click left 67 178', 'idle', 'shot painted']);
+  const phone = await Browser.launch({ width: 390, height: 844 });
+  try {
+    await phone.phone(390, 844);
+    await phone.open(url);
+    await check('a phone\'s pointer is hidden after a tap and shown again by a mouse', async () => {
+      let left = await waitForScreen(phone, menu, kPointerStart, 40000);
+      expect(left === 0, `no menu (${left} pixels differ)`);
+      // A tap where the menu has nothing: the screen as before, without a pointer where it landed.
+      await phone.tapScreen(20, 190);
+      left = await waitForScreen(phone, menu, kPointerStart, 5000);
+      expect(left === 0, `${left} pixels differ from the menu without its pointer after the tap`);
+      const [px, py] = await phone.screenToPage(60, 185);
+      await phone.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: px, y: py });
+      let drawn = 0;
+      for (const end = Date.now() + 5000; Date.now() < end && drawn === 0;) {
+        drawn = differences(await phone.canvas(), menu, [60, 185, 75, 199]);
+        await sleep(50);
+      }
+      expect(drawn > 0, 'no pointer where the mouse moved');
+    });
+
+    await check('every control on a phone is 44 x 44 px at least, in the menus, a game and its question', async () => {
+      expect(await waitForScreen(phone, menu, null, 20000, [0, 0, 319, 80]) === 0, 'no menu');
+      let small = await smallControls(phone);
+      expect(small.length === 0, `in the menu: ${JSON.stringify(small)}`);
+      await phone.tapScreen(110, 98);
+      await sleep(600);
+      await phone.tapScreen(120, 98);
+      expect(await phone.waitFor('Module.brik.hintsNow().text === 2', 5000), 'no FIRST ZONE field');
+      small = await smallControls(phone);
+      expect(small.length === 0, `at the FIRST ZONE field: ${JSON.stringify(small)}`);
+      await phone.tapElement('#touch .typing [data-key^="Enter"]');
+      expect(await phone.waitFor('Module.brik.hintsNow().controls === "game"', 8000), 'no game started');
+      small = await smallControls(phone);
+      expect(small.length === 0, `in a game: ${JSON.stringify(small)}`);
+      await phone.tapElement('#touch [data-action="6"]');
+      expect(await phone.waitFor(`getComputedStyle(document.getElementById('confirm')).display !== 'none'`, 3000), 'no question');
+      small = await smallControls(phone);
+      expect(small.length === 0, `at the question: ${JSON.stringify(small)}`);
+      await phone.tapElement('#endYes');
+      expect(await phone.waitFor('!Module.brik.hintsNow().inGame', 5000), 'the game did not end');
+    });
+  } finally {
+    await phone.close();
+  }
+
+  const fresh = await Browser.launch({ width: 390, height: 844 });
+  try {
+    await fresh.phone(390, 844);
+    await fresh.open(url);
+    await check('a phone types 7 in FIRST ZONE and the game starts in zone 7; the prompt fits in landscape', async () => {
+      expect(differences(zoneShots.game, firstShots.game, zoneRows) > 0, 'zones 1 and 7 look alike in the rows compared');
+      const left = await waitForScreen(fresh, menu, kPointerStart, 40000);
+      expect(left === 0, `no menu (${left} pixels differ)`);
+      await fresh.tapScreen(110, 98);
+      await sleep(600);
+      await fresh.tapScreen(120, 98);
+      const asked = await fresh.waitFor(`Module.brik.hintsNow().text === 2 && document.activeElement.id === 'typing'`, 5000);
+      expect(asked, 'no number field');
+      expect(await promptCut(fresh) === null, `the prompt is cut in portrait: ${JSON.stringify(await promptCut(fresh))}`);
+      await fresh.phone(844, 390);
+      await sleep(500);
+      const cut = await promptCut(fresh);
+      expect(cut === null, `the prompt is cut in landscape: ${JSON.stringify(cut)}`);
+      expect((await smallControls(fresh)).length === 0, `small controls in landscape: ${JSON.stringify(await smallControls(fresh))}`);
+      await fresh.phone(390, 844);
+      await sleep(500);
+      await fresh.send('Input.insertText', { text: '7' });
+      await sleep(200);
+      await fresh.tapElement('#touch .typing [data-key^="Enter"]');
+      expect(await fresh.waitFor('Module.brik.hintsNow().controls === "game"', 8000), 'no game started');
+      const rows = await waitForScreen(fresh, zoneShots.game, null, 5000, zoneRows);
+      expect(rows === 0, `the well's bottom rows differ from zone 7's in ${rows} pixels`);
+    });
+  } finally {
+    await fresh.close();
+  }
+
+  const designer = await Browser.launch({ width: 390, height: 844 });
+  try {
+    await designer.phone(390, 844);
+    await designer.open(url);
+    await check('the zone designer zoomed on a 390 px phone: cells twice as large, painted by finger', async () => {
+      expect(await waitForScreen(designer, menu, null, 40000, [0, 0, 319, 80]) === 0, 'no menu');
+      await designer.tapScreen(150, 160);
+      await sleep(800);
+      await designer.tapScreen(162, 112); // N in [C/N]
+      await sleep(1200);
+      const before = await designer.eval(`document.getElementById('screen').getBoundingClientRect().width`);
+      await designer.tapElement('#zoom');
+      await sleep(300);
+      const [after, frame] = await designer.eval(`(() => { const s = document.getElementById('screen');
+        return [s.getBoundingClientRect().width, getComputedStyle(s).clipPath]; })()`);
+      // A cell is 9 screen pixels wide.
+      expect(after * 9 / 320 >= 2 * (before * 9 / 320) * 0.9, `a cell went from ${(before * 9 / 320).toFixed(1)} to ${(after * 9 / 320).toFixed(1)} px`);
+      expect(frame && frame !== 'none', 'the zoomed picture is not held to its frame');
+      const small = await smallControls(designer);
+      expect(small.length === 0, `zoomed: ${JSON.stringify(small)}`);
+      await designer.tapScreen(12, 66);
+      await sleep(200);
+      await designer.tapScreen(58, 187);
+      await sleep(200);
+      await designer.tapScreen(67, 178);
+      const left = await waitForScreen(designer, designShots.painted, [67, 178], 5000, [45, 0, 152, 197]);
+      expect(left === 0, `the zoomed well differs from the native one in ${left} pixels`);
+      await designer.tapElement('#zoom');
+      await sleep(300);
+      const back = await designer.eval(`document.getElementById('screen').getBoundingClientRect().width`);
+      expect(Math.abs(back - before) < 1, `the whole screen came back ${back} px wide, not ${before}`);
+    });
+  } finally {
+    await designer.close();
   }
 }

@@ -1,5 +1,5 @@
 // The page's session for a hall of fame: recorded into the page's memory, and handed to the page
-// (web/brikfall_hall.js) as a whole recording of the session so far when the player chooses to
+// (web/page/hall.js) as a whole recording of the session so far when the player chooses to
 // submit a game. Nothing outside the web_ files includes this header.
 #pragma once
 

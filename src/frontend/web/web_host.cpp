@@ -1,12 +1,13 @@
 // The browser front-end: the page's clock, its keyboard and mouse, the canvas and the speaker.
 //
 // The game runs as one long call; its waits become asynchronous sleeps (ASYNCIFY) so that the
-// page keeps drawing and handing over events. The page's glue (web/brikfall_page.js) queues
+// page keeps drawing and handing over events. The page's modules (web/page: bridge.js) queue
 // events and owns the canvas, the audio and the storage; this file decides what they mean.
 #include "frontend/web/web_host.h"
 #include "frontend/web/web_hall.h"
 #include "frontend/web/web_keys.h"
 #include "frontend/web/web_replay.h"
+#include "frontend/web/web_shared.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 #include "pc/pc_file_replace.h"
@@ -51,23 +52,14 @@ std::uint64_t lastActivityUs = 0;
 bool pageRan = true;
 bool padsFollowed = false; // a pad is connected: its state is read after every sleep
 
-// Event kinds of the page's queue (web/brikfall_page.js).
-enum EventKind {
-    kNone = 0,
-    kKeyDown = 1,
-    kKeyUp = 2,
-    kMouseMove = 3,
-    kMouseButton = 4,
-    kBlur = 5,
-    kText = 6,     // a character from the page's text field (a touch screen's keyboard)
-    kTouchKey = 7, // a touch control: n[1] the playing action (6: end), n[2] down
-};
+// The page's event kinds, modifier bits, touch actions and the pads' slots are the page's
+// numbers (web/page/shared.js; web_shared_check.cpp holds them to the port's).
+using namespace webshared;
 // Key identities of the touch controls' keys, apart from any physical key's and the pad's.
 constexpr int kTouchKeyId = 0x20000;
-constexpr int kTouchEnd = 6; // the touch controls' own action after the six playing ones
 constexpr std::uint16_t kEscWord = 0x011B;
-// Modifier bits of a key event.
-enum { kModShift = 1, kModCtrl = 2, kModAlt = 4, kModAltGraph = 8, kModNumLock = 16 };
+// The game's pointer is drawn for a mouse, not under a finger (the page says which is in use).
+bool pagePointerShown = true;
 
 std::array<std::uint32_t, kScreenBytes> frame{}; // RGBA bytes, as the canvas takes them
 std::bitset<256> keysDown;                       // by scan code: the key's identity
@@ -217,7 +209,7 @@ void TellHints() {
 }
 
 void FeedPads() {
-    std::array<double, port::kPadButtons + 2> n{};
+    std::array<double, kPadSlots> n{};
     padsFollowed = web_read_pads(n.data()) != 0;
     if (!padsFollowed) return;
     port::PadState state;
@@ -225,8 +217,8 @@ void FeedPads() {
     const auto axis = [](double v) {
         return static_cast<int>(std::clamp(v, -1.0, 1.0) * (v < 0 ? 32768.0 : 32767.0));
     };
-    state.stickX = axis(n[port::kPadButtons]);
-    state.stickY = axis(n[port::kPadButtons + 1]);
+    state.stickX = axis(n[kPadStickX]);
+    state.stickY = axis(n[kPadStickY]);
     port::PadFeed(state, host::NowUs());
 }
 
@@ -375,9 +367,9 @@ void SleepUntil(std::uint64_t deadlineUs, machine::WaitKind) {
 }
 
 void PumpEvents() {
-    std::array<double, 8> n{};
-    std::array<char, 32> code{};
-    std::array<char, 32> key{};
+    std::array<double, kEventNumbers> n{};
+    std::array<char, kEventTextBytes> code{};
+    std::array<char, kEventTextBytes> key{};
     webhall::Poll();
     TellHints();
     if (!pageRan) return;
@@ -387,26 +379,30 @@ void PumpEvents() {
     for (;;) {
         const int kind = web_next_event(n.data(), code.data(), static_cast<int>(code.size()),
                                         key.data(), static_cast<int>(key.size()));
-        if (kind != kNone) NoteActivity();
+        if (kind != kEventNone) NoteActivity();
         switch (kind) {
-        case kNone: {
+        case kEventNone: {
             const bool still = !machine::Hints().inGame && keysDown.none() && !padsFollowed &&
                                host::NowUs() - lastActivityUs >= kStillAfterUs;
             machine::M().pacedLeadUs = still ? kStillLeadUs : kBusyLeadUs;
             return;
         }
-        case kKeyDown: KeyDownEvent(code.data(), key.data(), static_cast<int>(n[1])); break;
-        case kKeyUp: KeyUpEvent(code.data()); break;
-        case kMouseMove:
-        case kMouseButton:
+        case kEventKeyDown: KeyDownEvent(code.data(), key.data(), static_cast<int>(n[1])); break;
+        case kEventKeyUp: KeyUpEvent(code.data()); break;
+        case kEventMouseMove:
+        case kEventMouseButton:
             // n: kind, x, y, picture width, picture height (page pixels), button, down.
             machine::MouseMoveTo(ToCell(n[1], n[3], kScreenWidth),
                                  ToCell(n[2], n[4], kScreenHeight));
-            if (kind == kMouseButton) machine::MouseButton(static_cast<int>(n[5]), n[6] != 0);
+            if (kind == kEventMouseButton) machine::MouseButton(static_cast<int>(n[5]), n[6] != 0);
             break;
-        case kBlur: ReleaseAllKeys(); break;
-        case kText: TextEvent(key.data()); break;
-        case kTouchKey: TouchKeyEvent(static_cast<int>(n[1]), n[2] != 0); break;
+        case kEventBlur: ReleaseAllKeys(); break;
+        case kEventText: TextEvent(key.data()); break;
+        case kEventTouchKey: TouchKeyEvent(static_cast<int>(n[1]), n[2] != 0); break;
+        case kEventPointerShown:
+            if (pagePointerShown != (n[1] != 0)) machine::M().windowChanged = true;
+            pagePointerShown = n[1] != 0;
+            break;
         default: break;
         }
     }
@@ -418,7 +414,8 @@ void Present(const std::array<std::uint8_t, kScreenBytes>& vga,
     const auto palette = machine::DacPalette(dac, machine::PixelOrder::Abgr);
     std::transform(vga.begin(), vga.end(), frame.begin(),
                    [&palette](std::uint8_t c) { return palette[c]; });
-    if (pointerShown) machine::DrawPointer(frame, kScreenWidth, pointerX, pointerY);
+    if (pointerShown && pagePointerShown)
+        machine::DrawPointer(frame, kScreenWidth, pointerX, pointerY);
     // Only one pointer over the picture: the driver's.
     hostCursorHidden = pointerShown;
     // Only the rows that changed go to the canvas.

@@ -1,4 +1,4 @@
-// The page's side of watching a recording is web/brikfall_replay.js (the address, the download,
+// The page's side of watching a recording is web/page/replay.js (the address, the download,
 // the controls); this file plays it through the machine's replay player, as the window does.
 #include "frontend/web/web_replay.h"
 #include "frontend/web/web_host.h"

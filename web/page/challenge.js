@@ -1,18 +1,24 @@
-// Today's challenge from the page: only when the hall that serves the page publishes one (GET
+// Today's challenge: only when the hall that serves the page publishes one (GET
 // /api/v1/challenges/today on the page's own origin answers it; a plain static host does not and
 // the button stays hidden), the bar's "Today's challenge" starts it: the page starts again and
-// hands the challenge to the game before the game runs (brikfall_start_challenge, web_challenge.cpp),
-// so the session's first game is the day's, the same for every player. After the game the hall
-// offer (brikfall_hall.js) sends the session as it sends any.
-'use strict';
+// hands the challenge to the game before the game runs (brikfall_start_challenge,
+// src/frontend/web/web_challenge.cpp), so the session's first game is the day's, the same for
+// every player. After the game the hall offer (hall.js) sends the session as it sends any.
+import { byId } from './dom.js';
 
-Module.brikChallenge = (function () {
-  const kKey = 'brikfall.challenge';
-  const kMaxBytes = 16384; // a challenge is a few hundred bytes
-  const replaying = new URLSearchParams(window.location.search).has('replay');
+const kKey = 'brikfall.challenge';
+const kMaxBytes = 16384; // a challenge is a few hundred bytes
+
+/**
+ * @param {BrikModule} module
+ * @param {boolean} replaying
+ */
+export function startChallenge(module, replaying) {
+  /** @type {HTMLSpanElement | null} */
   let note = null;
-  let state = 'none'; // none, offered, started, refused
+  let state = 'none'; // none, started, refused
 
+  /** @param {string} text */
   function say(text) {
     if (!note) return;
     note.textContent = text;
@@ -23,26 +29,33 @@ Module.brikChallenge = (function () {
       const json = sessionStorage.getItem(kKey);
       sessionStorage.removeItem(kKey);
       return json;
-    } catch (e) { return null; }
+    } catch {
+      return null;
+    }
   }
 
   // The challenge asked for before this start goes to the game before its main runs.
-  const before = Module.onRuntimeInitialized;
-  Module.onRuntimeInitialized = function () {
+  const before = module.onRuntimeInitialized;
+  module.onRuntimeInitialized = () => {
     if (before) before();
     const json = take();
     if (json && !replaying) ccall('brikfall_start_challenge', 'number', ['string'], [json]);
   };
 
+  /**
+   * @param {string} json
+   * @param {string} date
+   */
   function offer(json, date) {
-    const bar = document.getElementById('bar');
-    if (!bar) return;
+    const bar = byId('bar');
     const button = document.createElement('button');
     button.id = 'challengeButton';
-    button.textContent = 'Today\'s challenge';
-    button.title = 'The same game for every player (' + date + '); this session ends';
+    button.textContent = "Today's challenge";
+    button.title = `The same game for every player (${date}); this session ends`;
     button.addEventListener('click', () => {
-      try { sessionStorage.setItem(kKey, json); } catch (e) {
+      try {
+        sessionStorage.setItem(kKey, json);
+      } catch {
         say('This browser keeps nothing for the page: the challenge cannot start.');
         return;
       }
@@ -64,19 +77,23 @@ Module.brikChallenge = (function () {
         const c = JSON.parse(text);
         if (c && typeof c === 'object' && typeof c.date === 'string') offer(text, c.date);
       })
-      .catch(() => { /* no hall, or none today: no button */ });
+      .catch(() => {
+        /* no hall, or none today: no button */
+      });
   }
 
   return {
     state: () => state,
+    /** @param {string} date */
     started(date) {
       state = 'started';
-      say('Today\'s challenge (' + date + '): the same game for every player.');
+      say(`Today's challenge (${date}): the same game for every player.`);
     },
+    /** @param {string} why */
     refused(why) {
       state = 'refused';
-      console.error('brikfall: the challenge cannot be played: ' + why);
-      say('The challenge cannot be played here: ' + why);
+      console.error(`brikfall: the challenge cannot be played: ${why}`);
+      say(`The challenge cannot be played here: ${why}`);
     },
   };
-})();
+}
