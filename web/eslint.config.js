@@ -10,6 +10,7 @@ const emscripten = {
   HEAPU8: 'readonly',
   HEAPF64: 'readonly',
   stringToUTF8: 'readonly',
+  ccall: 'readonly',
   addRunDependency: 'readonly',
   removeRunDependency: 'readonly',
 };
