@@ -1209,10 +1209,10 @@ async function challengeChecks(staticUrl) {
       expect(await browser.waitFor(`Module.brikChallenge && Module.brikChallenge.state() === 'started'`, 30000),
         'the challenge did not start: ' + await browser.eval(`document.getElementById('challengeNote') && document.getElementById('challengeNote').textContent`));
       expect(await browser.waitFor('Module.brik.hintsNow().inGame', 40000), 'the game did not start');
-      await sleep(300);
+      // The game's screen is drawn in steps after its start: wait for its piece to come and panel.
+      const preview = await waitForScreen(browser, expected, null, 10000, [92, 8, 145, 58]);
+      const panel = await waitForScreen(browser, expected, null, 10000, [0, 60, 140, 123]);
       const c = await browser.canvas();
-      const preview = differences(c, expected, [92, 8, 145, 58]);
-      const panel = differences(c, expected, [0, 60, 140, 123]);
       // The well's lower rows hold the zone's blocks; only the apple there blinks.
       const blocks = differences(c, expected, [157, 120, 291, 191]);
       expect(preview === 0 && panel === 0 && blocks <= 100,
@@ -1221,12 +1221,17 @@ async function challengeChecks(staticUrl) {
 
     await check('a page whose host publishes no challenge shows no challenge button', async () => {
       await browser.open(`${staticUrl}?nosw`);
-      await sleep(1500);
+      // The page says when the hall's answer is in: only then is a missing button an answer.
+      expect(await browser.waitFor(`Module.brikChallenge && Module.brikChallenge.state() === 'none-today'`, 20000),
+        'the page never heard that no challenge is published');
       expect(!await browser.eval(`!!document.getElementById('challengeButton')`), 'a button without a challenge');
     });
   } finally {
     await browser.close();
     server.close();
+  }
+}
+
 // ---- The phone's own fixes: a typed first zone, targets a finger can hit, no pointer under the
 // finger, prompts that fit, and the designer's well zoomed ------------------------------------
 

@@ -16,7 +16,9 @@ const kMaxBytes = 16384; // a challenge is a few hundred bytes
 export function startChallenge(module, replaying) {
   /** @type {HTMLSpanElement | null} */
   let note = null;
-  let state = 'none'; // none, started, refused
+  // asking (the hall not yet heard), offered, none-today (no hall, or no challenge), started,
+  // refused
+  let state = replaying ? 'none-today' : 'asking';
 
   /** @param {string} text */
   function say(text) {
@@ -69,16 +71,20 @@ export function startChallenge(module, replaying) {
     bar.insertBefore(note, grow);
   }
 
-  if (!replaying && window.location.protocol !== 'file:') {
+  if (window.location.protocol === 'file:') state = 'none-today';
+  else if (!replaying) {
     fetch('/api/v1/challenges/today', { cache: 'no-store' })
       .then((r) => (r.ok ? r.text() : null))
       .then((text) => {
-        if (!text || text.length > kMaxBytes) return;
-        const c = JSON.parse(text);
-        if (c && typeof c === 'object' && typeof c.date === 'string') offer(text, c.date);
+        const c = text && text.length <= kMaxBytes ? JSON.parse(text) : null;
+        if (text && c && typeof c === 'object' && typeof c.date === 'string') {
+          offer(text, c.date);
+          if (state === 'asking') state = 'offered';
+        } else if (state === 'asking') state = 'none-today';
       })
       .catch(() => {
-        /* no hall, or none today: no button */
+        // No hall, or none today: no button.
+        if (state === 'asking') state = 'none-today';
       });
   }
 
