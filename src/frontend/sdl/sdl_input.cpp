@@ -1,7 +1,9 @@
 // The host's keys, mouse, window and quit requests, fed into the emulated PC.
 //
 // A key's scan code follows its position on the keyboard, as the PC's did; its character follows
-// the player's keyboard layout, as a DOS keyboard driver would have given it.
+// the player's keyboard layout, as a DOS keyboard driver would have given it (the machine's
+// translation, pc/pc_keys_translate.h, the page's too). The window's own keys and events are
+// answered first, as in every other loop (sdl_window_keys.h).
 #include "frontend/sdl/sdl_host.h"
 #include "frontend/sdl/sdl_keys.h"
 #include "frontend/sdl/sdl_window_keys.h"
