@@ -1,5 +1,6 @@
 // The browser's keys as the game reads them: the key's position gives the scan code, the player's
-// layout the character (shifted, AltGr, Ctrl letters), as in the window.
+// layout the character (shifted, AltGr, Ctrl letters), through the translation the window uses
+// too (its own cases: test_key_translate.cpp).
 #include "frontend/web/web_keys.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,9 @@ const Case kCases[] = {
     {"keypad Enter", Key("NumpadEnter", "Enter"), 0x1C0D},
     {"keypad divide", Key("NumpadDivide", "/"), 0x352F},
     {"ISO key left of Z", Key("IntlBackslash", "<"), 0x563C},
+    {"ISO key with AltGr", Key("IntlBackslash", "|", "g"), 0x567C},
+    {"AltGr on a function key reads as Alt", Key("F1", "F1", "g"), 0x6800},
+    {"AltGr reported with Ctrl and Alt, on a function key", Key("F1", "F1", "cag"), 0x6800},
     {"modifier alone", Key("ShiftLeft", "Shift", "s"), 0},
     {"lock key", Key("CapsLock", "CapsLock"), 0},
     {"key the PC lacks", Key("MetaLeft", "Meta"), 0},

@@ -1,9 +1,11 @@
 // The hall of fame's question at the end of a session, in the window's layer over the game's
 // last picture: send the session or not, then the sending and its verdict. The window keeps
-// answering (redraws, full screen, close) while the network is waited for on another thread.
+// answering (redraws, full screen, screenshots, close) while the network is waited for on another
+// thread.
 #include "frontend/sdl/sdl_host.h"
 #include "frontend/sdl/sdl_present.h"
 #include "frontend/sdl/sdl_submit.h"
+#include "frontend/sdl/sdl_window_keys.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 
@@ -37,24 +39,11 @@ bool NextEvent(SDL_Event& e) {
     return SDL_WaitEventTimeout(&e, 50) != 0;
 }
 
-// What the window does with its own events (full screen, a changed size); true for one of them.
+// The window's own part of an event (sdl_window_keys.h); true when it was the window's alone.
+// Closing the window is the question's "no", and the focus and the menu key mean nothing here.
 bool WindowEvent(const SDL_Event& e) {
-    if (e.type == SDL_KEYDOWN && !e.key.repeat && (e.key.keysym.mod & KMOD_ALT) &&
-        (e.key.keysym.scancode == SDL_SCANCODE_RETURN ||
-         e.key.keysym.scancode == SDL_SCANCODE_KP_ENTER)) {
-        sdlhost::ToggleFullScreen();
-        return true;
-    }
-    if (e.type == SDL_WINDOWEVENT) {
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) sdlhost::KeepMinimumSize();
-        sdlhost::RedrawWhole();
-        return true;
-    }
-    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
-        sdlhost::DropTextures();
-        return true;
-    }
-    return false;
+    const sdlhost::WindowAsk ask = sdlhost::WindowOwnEvent(e);
+    return ask == sdlhost::WindowAsk::Done || ask == sdlhost::WindowAsk::Redrawn;
 }
 
 // The menu's line under the host pointer at window position (x, y), or -1.

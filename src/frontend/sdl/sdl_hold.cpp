@@ -1,10 +1,12 @@
 // The game held still: the pause while the window has no focus, and the settings menu (F10 or a
 // pad's Guide button). The machine's clocks stop and the speaker falls silent, so that for the
 // game (and a recording of it) the time held never passed; the window keeps answering (redraws,
-// full screen, screenshots) in an event loop of its own until the player goes on.
+// full screen, screenshots: sdl_window_keys.h) in an event loop of its own until the player goes
+// on.
 #include "frontend/sdl/sdl_challenge.h"
 #include "frontend/sdl/sdl_host.h"
 #include "frontend/sdl/sdl_present.h"
+#include "frontend/sdl/sdl_window_keys.h"
 #include "frontend/sdl/settings_menu.h"
 #include "pc/host.h"
 #include "pc/machine.h"
@@ -42,38 +44,15 @@ struct Held {
     Held& operator=(const Held&) = delete;
 };
 
-// What both loops do with the window's own events; true when the event was one of them.
-bool WindowEvent(const SDL_Event& e) {
-    if (e.type == SDL_QUIT) {
-        sdlhost::NoteCloseRequested();
-        throw machine::ProgramExit{0};
+// The window's own part of an event in either loop (the focus and the menu key are the loop's);
+// true when it was the window's alone.
+bool WindowEvent(sdlhost::WindowAsk ask) {
+    switch (ask) {
+    case sdlhost::WindowAsk::Close: sdlhost::NoteCloseRequested(); throw machine::ProgramExit{0};
+    case sdlhost::WindowAsk::Done:
+    case sdlhost::WindowAsk::Redrawn: return true;
+    default: return false;
     }
-    if (e.type == SDL_KEYDOWN && !e.key.repeat) {
-        const SDL_Scancode sc = e.key.keysym.scancode;
-        if ((e.key.keysym.mod & KMOD_ALT) &&
-            (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER)) {
-            sdlhost::ToggleFullScreen();
-            return true;
-        }
-        if (sc == SDL_SCANCODE_PRINTSCREEN) {
-            sdlhost::TakeScreenshot();
-            return true;
-        }
-    }
-    if (e.type == SDL_WINDOWEVENT) {
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) sdlhost::KeepMinimumSize();
-        sdlhost::RedrawWhole();
-        return e.window.event != SDL_WINDOWEVENT_FOCUS_GAINED;
-    }
-    if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) {
-        sdlhost::DropTextures();
-        return true;
-    }
-    if (e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED) {
-        sdlhost::PadEvent(e);
-        return true;
-    }
-    return false;
 }
 
 // Waits for the next event, redrawing when the layer changes by itself (a message fading).
@@ -164,8 +143,7 @@ std::optional<menu::Key> MenuKey(const SDL_Event& e) {
         case SDL_SCANCODE_RETURN:
         case SDL_SCANCODE_KP_ENTER:
         case SDL_SCANCODE_SPACE: return menu::Key::Enter;
-        case SDL_SCANCODE_ESCAPE:
-        case SDL_SCANCODE_F10: return menu::Key::Back;
+        case SDL_SCANCODE_ESCAPE: return menu::Key::Back;
         default: return std::nullopt;
         }
     }
@@ -178,8 +156,7 @@ std::optional<menu::Key> MenuKey(const SDL_Event& e) {
         case SDL_CONTROLLER_BUTTON_A:
         case SDL_CONTROLLER_BUTTON_START: return menu::Key::Enter;
         case SDL_CONTROLLER_BUTTON_B:
-        case SDL_CONTROLLER_BUTTON_BACK:
-        case SDL_CONTROLLER_BUTTON_GUIDE: return menu::Key::Back;
+        case SDL_CONTROLLER_BUTTON_BACK: return menu::Key::Back;
         default: return std::nullopt;
         }
     }
@@ -204,8 +181,9 @@ void HoldForFocus() {
     Redraw();
     SDL_Event e;
     while (NextEvent(e)) {
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) break;
-        if (WindowEvent(e)) {
+        const WindowAsk ask = WindowOwnEvent(e);
+        if (ask == WindowAsk::FocusGained || ask == WindowAsk::Menu) break;
+        if (WindowEvent(ask)) {
             Redraw();
             continue;
         }
@@ -230,15 +208,18 @@ void HoldForMenu() {
     SDL_Event e;
     bool challenge = false;
     while (NextEvent(e)) {
-        if (const std::optional<menu::Key> key = MenuKey(e)) {
+        const WindowAsk ask = WindowOwnEvent(e);
+        if (ask == WindowAsk::Menu) break; // the menu's key closes it again
+        // The window's keys first: Alt+Enter is full screen here too, not the menu's Enter.
+        if (!WindowEvent(ask)) {
+            const std::optional<menu::Key> key = MenuKey(e);
+            if (!key) continue;
             const menu::Effect effect = menu::Press(state, values, *key);
             challenge = effect.challenge;
             if (effect.close) break;
             if (effect.changed) ApplySetting(*effect.changed, values);
             values = CurrentValues();
             ShowMenu(menu::View(state, values, folders));
-        } else if (!WindowEvent(e)) {
-            continue;
         }
         LayerTick();
         Redraw();

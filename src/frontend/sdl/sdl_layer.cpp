@@ -76,10 +76,6 @@ std::uint64_t LayerNextChangeUs() {
     return state.nextChangeUs;
 }
 
-const layer::Layer& CurrentLayer() {
-    return state.shown;
-}
-
 std::vector<layer::Panel> LayerPanels(const picture::Rect& picture) {
     const layer::Layer& l = state.shown;
     if (!l.message && !l.replay && !l.paused && !l.menu) return {};

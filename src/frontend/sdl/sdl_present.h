@@ -42,8 +42,7 @@ picture::Scaling ScalingOf(const std::string& name);
 // Releases what both presenters hold (textures before their renderer), before the window goes.
 void StopPresenting();
 
-// The on-screen layer (sdl_layer.cpp): what it shows now, and its panels over a picture.
-const layer::Layer& CurrentLayer();
+// The on-screen layer (sdl_layer.cpp): the menu it shows, and its panels over a picture.
 void ShowMenu(const std::optional<layer::Menu>& menu);
 // Called with the layer each time a menu is shown, changed or taken away (the window's tests
 // follow the window's questions this way); nullptr for none.

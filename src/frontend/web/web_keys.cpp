@@ -1,8 +1,6 @@
-// KeyboardEvent.code to the PC's scan codes, and the key word a layout's character gives.
+// KeyboardEvent.code to the PC's scan codes, and the event in the machine's own form of a key.
 #include "frontend/web/web_keys.h"
-#include "pc/pc_keys.h"
-
-#include <algorithm>
+#include "pc/pc_keys_translate.h"
 
 namespace webkeys {
 namespace {
@@ -109,18 +107,6 @@ constexpr CodeScan kCodes[] = {
     {"Delete", 0xD3},
 };
 
-// One UTF-8 character (not a key name such as "Enter" or "Dead").
-bool SingleCharacter(std::string_view s) {
-    if (s.empty()) return false;
-    const auto lead = static_cast<unsigned char>(s[0]);
-    const std::size_t length = lead < 0x80    ? 1
-                               : lead >= 0xF0 ? 4
-                               : lead >= 0xE0 ? 3
-                               : lead >= 0xC0 ? 2
-                                              : 0;
-    return length == s.size();
-}
-
 } // namespace
 
 std::uint8_t ScanForCode(std::string_view code) {
@@ -130,43 +116,19 @@ std::uint8_t ScanForCode(std::string_view code) {
 }
 
 std::uint16_t WordForKey(const KeyDown& e) {
-    const std::uint8_t scan = ScanForCode(e.code);
-    if (scan == 0) return 0;
-    // AltGr comes as Ctrl and Alt on some systems: it types the layout's third characters.
-    const bool ctrl = e.ctrl && !e.altGraph;
-    const bool alt = e.alt && !e.altGraph;
-    int modifiers = 0;
-    if (e.shift) modifiers |= pckeys::kShift;
-    if (ctrl) modifiers |= pckeys::kCtrl;
-    if (alt) modifiers |= pckeys::kAlt;
-    const bool keypad = scan >= 0x47 && scan <= 0x53;
-    // With Num Lock off the keypad gives the cursor functions, and Shift the digits.
-    if (keypad && !e.numLock) modifiers ^= pckeys::kShift;
-
-    const std::uint16_t word = pckeys::KeyWord(scan, modifiers);
-    const bool mainBlock = scan < 0x47 || scan == 0x56;
-    const auto withChar = [scan](std::uint8_t c) {
-        return static_cast<std::uint16_t>((scan & 0x7F) << 8 | c);
-    };
-    if (mainBlock && !ctrl && !alt) {
-        const std::uint8_t typed = SingleCharacter(e.key) ? pckeys::Cp437FromUtf8(e.key) : 0;
-        const auto us = static_cast<std::uint8_t>(word & 0xFF);
-        // The 102nd key (left of Z) has no US character: the layout's driver gives one.
-        const bool typing = (word != 0 && us >= 0x20 && us < 0x7F) || scan == 0x56;
-        if (typed != 0 && typing) return withChar(typed);
-        if (typed != 0 && e.altGraph) return withChar(typed);
-        // AltGr without a character of the layout is the Alt key.
-        if (e.altGraph) return pckeys::KeyWord(scan, modifiers | pckeys::kAlt);
-        return word; // a dead key or no layout: as a US keyboard types it
-    }
-    if (ctrl && !alt && word != 0 && (word & 0xFF) >= 1 && (word & 0xFF) <= 26 &&
-        e.key.size() == 1) {
-        // Ctrl with a letter gives the control character of the letter the layout puts there.
-        const char k = e.key[0];
-        if (k >= 'a' && k <= 'z') return withChar(static_cast<std::uint8_t>(k - 'a' + 1));
-        if (k >= 'A' && k <= 'Z') return withChar(static_cast<std::uint8_t>(k - 'A' + 1));
-    }
-    return word;
+    pckeys::HostKey k;
+    k.scan = ScanForCode(e.code);
+    k.shift = e.shift;
+    k.ctrl = e.ctrl;
+    k.alt = e.alt;
+    k.altGr = e.altGraph;
+    k.numLock = e.numLock;
+    // KeyboardEvent.key is what the layout typed (Caps Lock and Shift applied), or a key name
+    // ("Enter", "Dead"), which no character of the code page matches.
+    k.typed = e.key;
+    // With Ctrl it is the layout's letter on the key, which Ctrl makes a control character of.
+    if (e.key.size() == 1) k.layoutKey = e.key[0];
+    return pckeys::TranslateKey(k);
 }
 
 } // namespace webkeys

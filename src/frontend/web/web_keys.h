@@ -21,7 +21,8 @@ struct KeyDown {
     bool numLock = true;
 };
 
-// The BIOS key word for a key going down; 0 when it gives none.
+// The BIOS key word for a key going down, by the translation the window uses too
+// (pckeys::TranslateKey); 0 when it gives none.
 std::uint16_t WordForKey(const KeyDown& e);
 
 } // namespace webkeys

@@ -1,7 +1,9 @@
-// The browser's key events: the page hands over KeyboardEvent.code and .key as it gets them.
+// The one key translation both front-ends call, fed as the page hands a key event over
+// (KeyboardEvent.code and .key) and in the machine's own form with any scan code at all.
 #include "frontend/headless/headless.h"
 #include "frontend/web/web_keys.h"
 #include "pc/pc_keys.h"
+#include "pc/pc_keys_translate.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)configured;
-    if (size < 1) return 0;
-    // First byte: the modifiers; then the code and the key, split at the first NUL.
+    if (size < 3) return 0;
+    // First byte: the modifiers; second: a scan code; third: a layout's key; then the code and
+    // the key, split at the first NUL.
     const std::uint8_t mods = data[0];
-    const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string_view rest(reinterpret_cast<const char*>(data + 3), size - 3);
     const std::size_t split = rest.find('\0');
     webkeys::KeyDown e;
     e.code = rest.substr(0, split);
@@ -30,5 +33,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)webkeys::ScanForCode(e.code);
     (void)webkeys::WordForKey(e);
     (void)pckeys::Cp437FromUtf8(e.key);
+
+    pckeys::HostKey k;
+    k.scan = data[1];
+    k.layoutKey = static_cast<char>(data[2]);
+    k.shift = e.shift;
+    k.ctrl = e.ctrl;
+    k.alt = e.alt;
+    k.altGr = e.altGraph;
+    k.numLock = e.numLock;
+    k.capsLock = mods & 32;
+    k.typed = e.key;
+    (void)pckeys::TakesTypedCharacter(k);
+    (void)pckeys::TranslateKey(k);
     return 0;
 }
