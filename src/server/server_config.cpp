@@ -112,8 +112,10 @@ bool ApplyOptions(const std::vector<std::string>& words, ServerOptions& options,
     usage = true;
     // Read as every program of the port reads its options: each takes one value.
     std::vector<std::string> names{"--config"};
+    names.reserve(kServerOptions.size() + 1);
     for (const OptionRow& row : kServerOptions) names.push_back(std::string("--") + row.name);
     std::vector<port::OptionSpec> specs;
+    specs.reserve(names.size());
     for (const std::string& name : names) specs.push_back({name, "VALUE", ""});
     const port::ReadArgs args = port::ReadOptions(words, specs);
     if (!args.error.empty() || !args.rest.empty()) {

@@ -91,6 +91,7 @@ const std::array<Option, 14> kOptions{{
 
 std::string UsageText() {
     std::vector<port::OptionSpec> specs;
+    specs.reserve(kOptions.size());
     for (const Option& o : kOptions) specs.push_back(o.spec);
     return "usage: brikfall-headless [OPTION...] [-- ARG]\n" + port::OptionsHelp(specs);
 }
@@ -104,6 +105,7 @@ int Usage(const std::string& why) {
 // Reads the command line into run; false (with the usage printed) when it cannot be.
 bool ReadCommandLine(int argc, char* argv[], Run& run, int& status) {
     std::vector<port::OptionSpec> specs;
+    specs.reserve(kOptions.size());
     for (const Option& o : kOptions)
         if (o.apply != nullptr) specs.push_back(o.spec);
     const std::vector<std::string> words(argv + 1, argv + argc);
