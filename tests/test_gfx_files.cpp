@@ -78,14 +78,14 @@ TEST_F(GfxFiles, PaletteFileIsGreenBlueRed) {
     EXPECT_EQ(WorkPalette[0], 30);
     EXPECT_EQ(WorkPalette[1], 10);
     EXPECT_EQ(WorkPalette[2], 20);
-    EXPECT_EQ(DacRegisters()[0], 30);
+    EXPECT_EQ(machine::M().dac[0], 30);
 }
 
 TEST_F(GfxFiles, ShortPaletteReadsAsFullIntensity) {
     Write("BRIKFALL.PAL", Bytes(3, 1));
     LoadPalette();
     EXPECT_EQ(WorkPalette[3], 255);
-    EXPECT_EQ(DacRegisters()[3], 63);
+    EXPECT_EQ(machine::M().dac[3], 63);
 }
 
 TEST_F(GfxFiles, FadesStepSixteenTimesToTheirEndValues) {
@@ -102,7 +102,7 @@ TEST_F(GfxFiles, FadesStepSixteenTimesToTheirEndValues) {
     FadeOut(0);
     for (int v = 0; v < 64; ++v) {
         const int expected = (v == 56 || v == 59 || v == 62) ? 1 : (v == 60 || v == 63) ? 2 : 0;
-        EXPECT_EQ(DacRegisters()[static_cast<std::size_t>(v)], expected) << v;
+        EXPECT_EQ(machine::M().dac[static_cast<std::size_t>(v)], expected) << v;
         EXPECT_EQ(WorkPalette[static_cast<std::size_t>(v)], v); // the colours of record stay
     }
 }

@@ -141,8 +141,8 @@ TEST_F(Machine, DacKeepsSixBitsAndShowsThemScaled) {
     VideoSetGreySumming(false);
     const std::uint8_t rgb[3] = {63, 0x7F, 32};
     DacSetBlock(5, 1, rgb);
-    EXPECT_EQ(DacRegisters()[15], 63);
-    EXPECT_EQ(DacRegisters()[16], 63);
+    EXPECT_EQ(machine::M().dac[15], 63);
+    EXPECT_EQ(machine::M().dac[16], 63);
     EXPECT_EQ(machine::DacTo8(63), 255);
     EXPECT_EQ(machine::DacTo8(32), 130);
     EXPECT_EQ(machine::DacTo8(0), 0);

@@ -56,12 +56,12 @@ TEST(Settings, RoundTripThroughTheFile) {
     s.fullscreen = true;
     s.windowWidth = 1280;
     s.windowHeight = 960;
-    s.present = "surface";
+    s.present = port::Present::Surface;
     s.volume = 35;
     s.mute = true;
     s.gamepad = false;
     s.hall = "https://hall.example.org:8443/brikfall";
-    s.submit = "on";
+    s.submit = port::Submit::On;
     ASSERT_TRUE(port::SaveSettings(d.file.string(), s));
     port::Settings back;
     const std::string warnings = Stderr([&] { back = port::LoadSettings(d.file.string()); });
@@ -88,11 +88,11 @@ TEST(Settings, ReadsWhatAPlayerWrites) {
     EXPECT_EQ(s.windowWidth, 800);
     EXPECT_EQ(s.windowHeight, 600);
     EXPECT_EQ(s.volume, 0);
-    EXPECT_EQ(s.present, "gpu");
+    EXPECT_EQ(s.present, port::Present::Gpu);
     EXPECT_TRUE(s.gamepad);
     // Nothing is sent anywhere until the player names a hall.
     EXPECT_EQ(s.hall, "");
-    EXPECT_EQ(s.submit, "ask");
+    EXPECT_EQ(s.submit, port::Submit::Ask);
 }
 
 TEST(Settings, BadLinesAreSkippedAndTheRestCounts) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -19,60 +20,88 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-TEST(SettingsMenu, EachActionChangesItsSettingAndWritesIt) {
+TEST(SettingsMenu, EachKeyChangesWhatThePlayerSeesAndWhatTheFileHolds) {
     const std::string dir =
         (std::filesystem::temp_directory_path() / ("menu-" + std::to_string(::getpid()))).string();
     const std::string path = dir + "/brikfall/settings.ini";
     struct Case {
         menu::Item item;
         menu::Key key;
-        const char* line; // in settings.ini afterwards
+        bool changes;      // whether the key does anything on that line
+        const char* shown; // the line afterwards
+        const char* line;  // in settings.ini afterwards; null: nothing written
     };
     const Case cases[] = {
-        {menu::Item::Volume, menu::Key::Left, "volume = 90"},
-        {menu::Item::Volume, menu::Key::Right, "volume = 100"}, // never above 100
-        {menu::Item::Mute, menu::Key::Enter, "mute = on"},
-        {menu::Item::FullScreen, menu::Key::Right, "fullscreen = on"},
-        {menu::Item::Scaling, menu::Key::Right, "scaling = whole"},
-        {menu::Item::Scaling, menu::Key::Left, "scaling = stretch"},
-        {menu::Item::Present, menu::Key::Right, "present = gpu"},
-        {menu::Item::Present, menu::Key::Left, "present = surface"},
-        {menu::Item::Gamepad, menu::Key::Enter, "gamepad = off"},
-        {menu::Item::PauseUnfocused, menu::Key::Left, "pause_unfocused = off"},
+        {menu::Item::Volume, menu::Key::Left, true, "Volume: 90 %", "volume = 90"},
+        // Already at the top: the line says so and nothing new is written.
+        {menu::Item::Volume, menu::Key::Right, true, "Volume: 100 %", nullptr},
+        {menu::Item::Volume, menu::Key::Enter, false, "Volume: 100 %", nullptr},
+        {menu::Item::Mute, menu::Key::Enter, true, "Sound: muted", "mute = on"},
+        {menu::Item::FullScreen, menu::Key::Right, true, "Full screen: on", "fullscreen = on"},
+        {menu::Item::Scaling, menu::Key::Right, true, "Scaling: whole multiples",
+         "scaling = whole"},
+        {menu::Item::Scaling, menu::Key::Enter, true, "Scaling: whole multiples",
+         "scaling = whole"},
+        {menu::Item::Scaling, menu::Key::Left, true, "Scaling: stretched to the window",
+         "scaling = stretch"},
+        {menu::Item::Present, menu::Key::Right, true,
+         "Drawing (from the next start): graphics card", "present = gpu"},
+        {menu::Item::Present, menu::Key::Left, true,
+         "Drawing (from the next start): window surface", "present = surface"},
+        {menu::Item::Gamepad, menu::Key::Enter, true, "Gamepad: off", "gamepad = off"},
+        {menu::Item::PauseUnfocused, menu::Key::Left, true,
+         "Pause when the window loses focus: off", "pause_unfocused = off"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
         std::filesystem::remove_all(dir);
         port::StartSettings(path, {});
         menu::State state;
-        menu::Values values; // the defaults
+        menu::Values values = port::ActiveSettings();
         state.selected = static_cast<int>(c.item);
-        const menu::Values before = values;
         const menu::Effect effect = menu::Press(state, values, c.key);
-        const std::string line = c.line;
-        SCOPED_TRACE(line);
-        if (line == "volume = 100") {
-            // Already at the top: nothing changes, and the file keeps its default.
-            EXPECT_EQ(values, before);
-        }
-        ASSERT_TRUE(effect.changed.has_value());
-        EXPECT_EQ(*effect.changed, c.item);
         EXPECT_FALSE(effect.close);
-        EXPECT_EQ(menu::SettingKey(c.item), line.substr(0, line.find(' ')));
-        menu::Remember(c.item, values);
-        if (line != "volume = 100") {
+        EXPECT_EQ(effect.changed, c.changes ? std::optional(c.item) : std::nullopt);
+        EXPECT_EQ(menu::View(state, values, {}).lines[static_cast<std::size_t>(c.item)], c.shown);
+        if (effect.changed) menu::Remember(*effect.changed, values);
+        if (c.line == nullptr) {
+            EXPECT_FALSE(std::filesystem::exists(path));
+        } else {
+            const std::string line = c.line;
             EXPECT_NE(ReadFile(path).find(line + "\n"), std::string::npos);
+            EXPECT_EQ(menu::SettingKey(c.item), line.substr(0, line.find(' ')));
         }
         // What the file now says is what the next start reads.
-        const menu::Values again = [&] {
-            port::StartSettings(path, {});
-            const port::Settings& s = port::ActiveSettings();
-            return menu::Values{s.volume,  s.mute,    s.fullscreen,    s.scaling,
-                                s.present, s.gamepad, s.pauseUnfocused};
-        }();
-        EXPECT_EQ(again, values);
+        port::StartSettings(path, {});
+        EXPECT_EQ(port::ActiveSettings(), values);
     }
     std::filesystem::remove_all(dir);
     port::StartSettings("", {});
+}
+
+TEST(SettingsMenu, TheMenuOfAFileWithoutTheNewKeysShowsTheirDefaultsAndKeepsThem) {
+    // A file from before the newer settings: the menu shows what the game does without them, and
+    // the file written after a change holds them.
+    std::vector<std::string> problems;
+    menu::Values values = port::ParseSettings("volume = 40\nmute = on\n", problems);
+    EXPECT_TRUE(problems.empty());
+    const std::vector<std::string> expected = {
+        "Volume: 40 %",
+        "Sound: muted",
+        "Full screen: off",
+        "Scaling: sharp 4:3",
+        "Drawing (from the next start): automatic",
+        "Gamepad: on",
+        "Pause when the window loses focus: on",
+        "Where your files are...",
+        "Back to the game",
+    };
+    EXPECT_EQ(menu::View(menu::State{}, values, {}).lines, expected);
+    EXPECT_EQ(port::SerialiseSettings(values),
+              "# brikfall's settings, rewritten by the game when they change.\n"
+              "fullscreen = off\nwindow = auto\npresent = auto\nscaling = sharp\n"
+              "volume = 40\nmute = on\ngamepad = on\npause_unfocused = on\nhall = none\n"
+              "submit = ask\n");
 }
 
 TEST(SettingsMenu, MovingClosingAndTheFoldersPageWriteNothing) {
@@ -126,7 +155,7 @@ TEST(SettingsMenu, TodaysChallengeStartsOnlyWithAHallSet) {
     menu::Effect e = menu::Press(state, values, menu::Key::Enter);
     EXPECT_FALSE(e.challenge);
     EXPECT_FALSE(e.close);
-    values.hallSet = true;
+    values.hall = "http://127.0.0.1:9";
     EXPECT_EQ(line().find("set hall"), std::string::npos) << line();
     EXPECT_FALSE(menu::Press(state, values, menu::Key::Left).challenge);
     e = menu::Press(state, values, menu::Key::Enter);
@@ -145,7 +174,7 @@ TEST(SettingsFile, NewKeysReadAndWrittenAndBadOnesNamed) {
                                                  "scaling = blurry\nwindow@0x5 = 400x300\n"
                                                  "window@1280x1024 = 10x10\n",
                                                  problems);
-    EXPECT_EQ(s.scaling, "whole");
+    EXPECT_EQ(s.scaling, port::Scaling::Whole);
     EXPECT_FALSE(s.pauseUnfocused);
     ASSERT_EQ(s.displayWindows.size(), 2u); // the later line for a display wins
     EXPECT_EQ(s.displayWindows[1], (port::DisplayWindow{1920, 1080, 1440, 1080}));
@@ -153,7 +182,6 @@ TEST(SettingsFile, NewKeysReadAndWrittenAndBadOnesNamed) {
     std::vector<std::string> none;
     EXPECT_EQ(port::ParseSettings(port::SerialiseSettings(s), none), s);
     EXPECT_TRUE(none.empty());
-    EXPECT_TRUE(port::Settings{}.pauseUnfocused); // on unless the player turns it off
 }
 
 TEST(PicturesFolder, ReadFromTheDesktopsUserDirsFile) {

@@ -32,8 +32,6 @@ void VideoSetTextMode();
 std::span<std::uint8_t, kScreenBytes> VgaMemory();
 // DAC registers first..first+count-1 from count triples of red, green, blue (low 6 bits count).
 void DacSetBlock(int first, int count, std::span<const std::uint8_t> rgb);
-// The DAC as the screen shows it now (256 triples, 6-bit).
-std::span<const std::uint8_t, 768> DacRegisters();
 
 // ---- Text screen (80 x 25) --------------------------------------------------------------------
 
@@ -80,6 +78,15 @@ void HintEscSaves(bool on);
 // keys (a touch screen opens its own keyboard).
 enum class TextEntry { None, Text, Digits };
 void HintTextEntry(TextEntry kind);
+// The zone file's layout, which the game loads and saves and the hall's verifier reads back: a
+// 16-bit count (low byte first), clamped to the zone table's slots when loaded, then each zone's
+// rows of cells, a 16-bit word a cell. The zone set a game hints is the same cells.
+constexpr int kMaxZones = 100;
+constexpr int kZoneRows = 10;
+constexpr int kZoneColumns = 15;
+constexpr std::size_t kZoneFileCountBytes = 2;
+constexpr std::size_t kZoneBytes = std::size_t{kZoneRows} * kZoneColumns * 2;
+
 // A game's figures, for whoever reads a session back (a replay's verifier): at its start the
 // piece set (1..3), the first zone (0-based) and the zone set in play as the machine holds it; at
 // its end the score, rows, level and zone reached (from 1); the name entered for a record.

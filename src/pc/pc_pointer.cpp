@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace machine {
@@ -39,6 +40,14 @@ void DrawPointer(std::span<std::uint32_t> picture, int width, int x, int y, std:
                  std::uint32_t body) {
     DrawPointer(picture, width, x, y, outline, body,
                 PixelArea{x, y, x + kPointerSize, y + kPointerSize});
+}
+
+int ScreenCellAt(double position, double size, int cells) {
+    if (!(size > 0) || cells <= 0) return 0;
+    const double c = std::floor(position * cells / size);
+    // Compared before the conversion: a far position or NaN would not fit an int.
+    if (!(c >= 0)) return 0;
+    return c >= cells - 1 ? cells - 1 : static_cast<int>(c);
 }
 
 } // namespace machine

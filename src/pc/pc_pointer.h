@@ -18,6 +18,12 @@ struct PixelArea {
     int x0, y0, x1, y1;
 };
 
+// The screen pixel (a column or a row, 0..cells - 1) a host position falls on: position and size
+// in the same host units, measured from the picture's edge. Clamped to the picture (a position
+// off it, however far, or not a number, gives the nearest edge); 0 when the picture has no size.
+// The window and the page both map their pointer this way.
+int ScreenCellAt(double position, double size, int cells);
+
 // Draws the arrow with its tip at (x, y) into a picture of 32-bit pixels, width a row, in the
 // colours given; pixels outside the picture or outside `within` stay as they are.
 void DrawPointer(std::span<std::uint32_t> picture, int width, int x, int y, std::uint32_t outline,

@@ -70,10 +70,6 @@ void DacSetBlock(int first, int count, std::span<const std::uint8_t> rgb) {
     machine::MaybePresent(true);
 }
 
-std::span<const std::uint8_t, 768> DacRegisters() {
-    return std::span(M().dac);
-}
-
 void TextSetCursor(int row, int column) {
     if (row < 0 || row >= kTextRows || column < 0 || column >= kTextColumns) return;
     M().cursorRow = row;

@@ -1,5 +1,6 @@
 // Splitting the command line between the port and the game.
 #include "port/port_options.h"
+#include "port/port_key_values.h"
 
 #include <algorithm>
 
@@ -19,7 +20,7 @@ SplitArgs SplitCommandLine(int argc, char* argv[], std::span<const OptionSpec> k
             out.game.push_back(word);
             continue;
         }
-        PortOption option{name, {}};
+        PortOption option{name, {}, {}};
         if (!match->value.empty()) {
             if (eq != std::string::npos) {
                 option.value = word.substr(eq + 1);
@@ -30,6 +31,7 @@ SplitArgs SplitCommandLine(int argc, char* argv[], std::span<const OptionSpec> k
                 continue;
             }
         }
+        if (!match->value.empty()) option.values.push_back(option.value);
         out.port.push_back(std::move(option));
     }
     return out;
@@ -48,6 +50,53 @@ std::vector<char*> GameArgv(std::vector<std::string>& words) {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     return argv;
+}
+
+namespace {
+
+std::size_t ValueCount(std::string_view names) {
+    std::size_t count = 0;
+    bool inWord = false;
+    for (char c : names) {
+        if (c != ' ' && !inWord) ++count;
+        inWord = c != ' ';
+    }
+    return count;
+}
+
+} // namespace
+
+ReadArgs ReadOptions(std::span<const std::string> words, std::span<const OptionSpec> known) {
+    ReadArgs out;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--") {
+            out.rest.assign(words.begin() + static_cast<std::ptrdiff_t>(i) + 1, words.end());
+            break;
+        }
+        const std::size_t eq = word.find('=');
+        const std::string name = word.substr(0, eq);
+        const auto match = std::find_if(known.begin(), known.end(),
+                                        [&](const OptionSpec& s) { return s.name == name; });
+        const std::size_t count = match == known.end() ? 0 : ValueCount(match->value);
+        if (word.rfind("--", 0) != 0 || match == known.end() ||
+            (eq != std::string::npos && count != 1)) {
+            out.error = "unknown option " + ShownText(word);
+            return out;
+        }
+        PortOption option{name, {}, {}};
+        if (eq != std::string::npos) option.values.push_back(word.substr(eq + 1));
+        for (; option.values.size() < count; ++i) {
+            if (i + 1 >= words.size()) {
+                out.error = "option " + name + " needs a value (" + std::string(match->value) + ")";
+                return out;
+            }
+            option.values.push_back(words[i + 1]);
+        }
+        if (!option.values.empty()) option.value = option.values.front();
+        out.options.push_back(std::move(option));
+    }
+    return out;
 }
 
 std::string OptionsHelp(std::span<const OptionSpec> known) {

@@ -4,6 +4,7 @@
 #include "pc/pc_file_replace.h"
 #include "port/port_folders.h"
 #include "port/port_key_values.h"
+#include "port/port_settings_table.h"
 
 #include <algorithm>
 #include <array>
@@ -32,13 +33,6 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 // Text fit for a terminal: a garbled file must not write control codes there.
 std::string Printable(std::string_view s) {
     std::string out;
@@ -52,94 +46,16 @@ bool ParseInt(std::string_view text, int& value) {
     return ec == std::errc{} && ptr == end;
 }
 
-bool ParseBool(std::string_view text, bool& value) {
-    const std::string v = Lower(text);
-    if (v == "on" || v == "yes" || v == "true" || v == "1") {
-        value = true;
-        return true;
-    }
-    if (v == "off" || v == "no" || v == "false" || v == "0") {
-        value = false;
-        return true;
-    }
-    return false;
-}
-
-const char* OnOff(bool b) {
-    return b ? "on" : "off";
-}
-
-// A display's size: any positive size up to the largest window side.
-bool ParseDisplaySize(std::string_view text, int& width, int& height) {
-    const std::size_t x = text.find_first_of("xX");
-    if (x == std::string_view::npos) return false;
-    int w = 0, h = 0;
-    if (!ParseInt(text.substr(0, x), w) || !ParseInt(text.substr(x + 1), h)) return false;
-    if (w <= 0 || h <= 0 || w > kMaxWindowSide || h > kMaxWindowSide) return false;
-    width = w;
-    height = h;
-    return true;
-}
-
-// Keeps d as the newest entry for its display, within the limit.
-void SetDisplayWindow(Settings& s, const DisplayWindow& d) {
-    auto& list = s.displayWindows;
-    std::erase_if(list, [&](const DisplayWindow& e) {
-        return e.displayWidth == d.displayWidth && e.displayHeight == d.displayHeight;
-    });
-    list.push_back(d);
-    if (list.size() > kMaxDisplayWindows) list.erase(list.begin());
-}
-
 // Applies one "key = value" pair; false (with a reason) when it cannot be used.
 bool ApplyPair(Settings& s, const std::string& key, std::string_view value, std::string& why) {
-    bool ok = true;
-    if (key == "fullscreen") {
-        ok = ParseBool(value, s.fullscreen);
-    } else if (key == "window") {
-        int w = 0, h = 0;
-        if (Lower(value) == "auto") {
-            s.windowWidth = s.windowHeight = 0;
-        } else if ((ok = ParseWindowSize(value, w, h))) {
-            s.windowWidth = w;
-            s.windowHeight = h;
-        }
-    } else if (key.rfind("window@", 0) == 0) {
-        DisplayWindow d;
-        ok = ParseDisplaySize(std::string_view(key).substr(7), d.displayWidth, d.displayHeight) &&
-             ParseWindowSize(value, d.width, d.height);
-        if (ok) SetDisplayWindow(s, d);
-    } else if (key == "scaling") {
-        const std::string v = Lower(value);
-        ok = v == "sharp" || v == "whole" || v == "stretch";
-        if (ok) s.scaling = v;
-    } else if (key == "pause_unfocused") {
-        ok = ParseBool(value, s.pauseUnfocused);
-    } else if (key == "present") {
-        const std::string v = Lower(value);
-        ok = v == "auto" || v == "gpu" || v == "surface";
-        if (ok) s.present = v;
-    } else if (key == "volume") {
-        ok = ParseVolume(value, s.volume);
-    } else if (key == "mute") {
-        ok = ParseBool(value, s.mute);
-    } else if (key == "gamepad") {
-        ok = ParseBool(value, s.gamepad);
-    } else if (key == "hall") {
-        if (Lower(value) == "none" || value.empty())
-            s.hall.clear();
-        else
-            ok = ParseHallUrl(value, s.hall);
-    } else if (key == "submit") {
-        const std::string v = Lower(value);
-        ok = v == "ask" || v == "on" || v == "off";
-        if (ok) s.submit = v;
-    } else {
+    const SettingRow* row = FindSetting(key);
+    if (row == nullptr) {
         why = "unknown key \"" + ShownText(key) + "\"";
         return false;
     }
-    if (!ok) why = "bad value \"" + ShownText(value) + "\" for " + key;
-    return ok;
+    if (row->read(s, key, value)) return true;
+    why = "bad value \"" + ShownText(value) + "\" for " + key;
+    return false;
 }
 
 void Warn(const std::string& path, const std::string& what) {
@@ -193,6 +109,17 @@ bool ParseWindowSize(std::string_view text, int& width, int& height) {
     return true;
 }
 
+bool ParseDisplaySize(std::string_view text, int& width, int& height) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return false;
+    int w = 0, h = 0;
+    if (!ParseInt(text.substr(0, x), w) || !ParseInt(text.substr(x + 1), h)) return false;
+    if (w <= 0 || h <= 0 || w > kMaxWindowSide || h > kMaxWindowSide) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
 bool ParseVolume(std::string_view text, int& volume) {
     int v = 0;
     if (!ParseInt(text, v) || v < 0 || v > 100) return false;
@@ -212,23 +139,7 @@ Settings ParseSettings(std::string_view text, std::vector<std::string>& problems
 
 std::string SerialiseSettings(const Settings& s) {
     std::string text = "# brikfall's settings, rewritten by the game when they change.\n";
-    text += std::string("fullscreen = ") + OnOff(s.fullscreen) + "\n";
-    text += "window = " +
-            (s.windowWidth > 0 && s.windowHeight > 0
-                 ? std::to_string(s.windowWidth) + "x" + std::to_string(s.windowHeight)
-                 : std::string("auto")) +
-            "\n";
-    for (const DisplayWindow& d : s.displayWindows)
-        text += "window@" + std::to_string(d.displayWidth) + "x" + std::to_string(d.displayHeight) +
-                " = " + std::to_string(d.width) + "x" + std::to_string(d.height) + "\n";
-    text += "present = " + s.present + "\n";
-    text += "scaling = " + s.scaling + "\n";
-    text += "volume = " + std::to_string(s.volume) + "\n";
-    text += std::string("mute = ") + OnOff(s.mute) + "\n";
-    text += std::string("gamepad = ") + OnOff(s.gamepad) + "\n";
-    text += std::string("pause_unfocused = ") + OnOff(s.pauseUnfocused) + "\n";
-    text += "hall = " + (s.hall.empty() ? std::string("none") : s.hall) + "\n";
-    text += "submit = " + s.submit + "\n";
+    for (const SettingRow& row : SettingRows()) text += row.write(s, row.key);
     return text;
 }
 
@@ -312,13 +223,28 @@ bool WindowSizeOverridden() {
     return Run().override.windowWidth.has_value() && Run().override.windowHeight.has_value();
 }
 
-void RememberFullScreen(bool on) {
+void RememberSetting(std::string_view key, const Settings& wanted) {
     RunSettings& r = Run();
+    const SettingRow* row = FindSetting(key);
+    if (row == nullptr) return;
     // The player's own choice now stands, over what the command line said.
-    r.override.fullscreen.reset();
-    if (r.stored.fullscreen == on && r.active.fullscreen == on) return;
-    r.stored.fullscreen = on;
+    if (row->release != nullptr) row->release(r.override);
+    // Only what the file can hold and read back is kept.
+    Settings check;
+    std::vector<std::string> problems;
+    row->take(check, wanted);
+    if (!row->same(ParseSettings(row->write(check, row->key), problems), check) ||
+        !problems.empty())
+        return;
+    if (row->same(r.stored, wanted) && row->same(r.active, wanted)) return;
+    row->take(r.stored, wanted);
     Store();
+}
+
+void RememberFullScreen(bool on) {
+    Settings wanted;
+    wanted.fullscreen = on;
+    RememberSetting("fullscreen", wanted);
 }
 
 void RememberWindowSize(int width, int height) {
@@ -344,7 +270,7 @@ void RememberWindowSizeFor(int displayWidth, int displayHeight, int width, int h
     r.override.windowHeight.reset();
     const DisplayWindow d{displayWidth, displayHeight, width, height};
     if (!r.stored.displayWindows.empty() && r.stored.displayWindows.back() == d) return;
-    SetDisplayWindow(r.stored, d);
+    KeepDisplayWindow(r.stored, d);
     Store();
 }
 
@@ -352,55 +278,6 @@ DisplayWindow WindowSizeFor(int displayWidth, int displayHeight) {
     for (const DisplayWindow& d : Run().active.displayWindows)
         if (d.displayWidth == displayWidth && d.displayHeight == displayHeight) return d;
     return {};
-}
-
-void RememberVolume(int volume) {
-    RunSettings& r = Run();
-    r.override.volume.reset();
-    if (volume < 0 || volume > 100 || (r.stored.volume == volume && r.active.volume == volume))
-        return;
-    r.stored.volume = volume;
-    Store();
-}
-
-void RememberMute(bool on) {
-    RunSettings& r = Run();
-    r.override.mute.reset();
-    if (r.stored.mute == on && r.active.mute == on) return;
-    r.stored.mute = on;
-    Store();
-}
-
-void RememberPresent(const std::string& present) {
-    RunSettings& r = Run();
-    if ((present != "auto" && present != "gpu" && present != "surface") ||
-        r.stored.present == present)
-        return;
-    r.stored.present = present;
-    Store();
-}
-
-void RememberScaling(const std::string& scaling) {
-    RunSettings& r = Run();
-    if ((scaling != "sharp" && scaling != "whole" && scaling != "stretch") ||
-        r.stored.scaling == scaling)
-        return;
-    r.stored.scaling = scaling;
-    Store();
-}
-
-void RememberGamepad(bool on) {
-    RunSettings& r = Run();
-    if (r.stored.gamepad == on) return;
-    r.stored.gamepad = on;
-    Store();
-}
-
-void RememberPauseUnfocused(bool on) {
-    RunSettings& r = Run();
-    if (r.stored.pauseUnfocused == on) return;
-    r.stored.pauseUnfocused = on;
-    Store();
 }
 
 } // namespace port

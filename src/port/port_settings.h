@@ -21,22 +21,33 @@ struct DisplayWindow {
 // Enough for every monitor a player is likely to use; the oldest goes first.
 constexpr std::size_t kMaxDisplayWindows = 8;
 
+// The choices of a setting; their names in the file and in the window's menu are in
+// port_settings_table.cpp, beside the table of every setting.
+enum class Present { Auto, Gpu, Surface };    // how frames reach the screen
+enum class Scaling { Sharp, Whole, Stretch }; // sharp 4:3, whole multiples, all the window
+enum class Submit { Ask, On, Off };           // whether a session goes to the hall afterwards
+
 struct Settings {
     bool fullscreen = false;
     int windowWidth = 0, windowHeight = 0;     // 0 x 0: the program's own choice
     std::vector<DisplayWindow> displayWindows; // the player's size on each display, newest last
-    std::string present = "auto";              // auto, gpu or surface
-    std::string scaling = "sharp";             // sharp (4:3), whole (multiples) or stretch
-    int volume = 100;                          // 0..100, of the speaker's full loudness
+    Present present = Present::Auto;
+    Scaling scaling = Scaling::Sharp;
+    int volume = 100; // 0..100, of the speaker's full loudness
     bool mute = false;
     bool gamepad = true;
     bool pauseUnfocused = true; // the game holds still while the window has no focus
     // The hall of fame sessions may be sent to (http:// or https://); none by default: nothing
-    // leaves the machine unless the player sets one. submit: ask, on or off, after a session.
+    // leaves the machine unless the player sets one.
     std::string hall;
-    std::string submit = "ask";
+    Submit submit = Submit::Ask;
     bool operator==(const Settings&) const = default;
 };
+
+// A choice's name as the file writes it ("auto", "sharp", "ask").
+std::string_view FileName(Present present);
+std::string_view FileName(Scaling scaling);
+std::string_view FileName(Submit submit);
 
 // What the command line sets for this run only.
 struct SettingsOverride {
@@ -59,6 +70,8 @@ std::string SerialiseSettings(const Settings& settings);
 // Values as the file and the options write them; false when the text is not one.
 bool ParseWindowSize(std::string_view text, int& width, int& height);
 bool ParseVolume(std::string_view text, int& volume);
+// A display's size ("1920x1080"): any positive size up to the largest window side.
+bool ParseDisplaySize(std::string_view text, int& width, int& height);
 // A hall's address: http:// or https://, then printable characters without spaces or quotes.
 bool ParseHallUrl(std::string_view text, std::string& url);
 
@@ -88,12 +101,9 @@ void RememberWindowSize(int width, int height);
 // The window's size on a display of this size; 0 x 0 when none is known for it.
 void RememberWindowSizeFor(int displayWidth, int displayHeight, int width, int height);
 DisplayWindow WindowSizeFor(int displayWidth, int displayHeight);
-// The settings menu's changes, in force at once and kept.
-void RememberVolume(int volume);
-void RememberMute(bool on);
-void RememberPresent(const std::string& present);
-void RememberScaling(const std::string& scaling);
-void RememberGamepad(bool on);
-void RememberPauseUnfocused(bool on);
+// The settings menu's changes, in force at once and kept: the setting of that key (a row of
+// port_settings_table.h) as wanted holds it. A value the file could not read back is not kept; a
+// setting the command line overrode is the player's own from now on.
+void RememberSetting(std::string_view key, const Settings& wanted);
 
 } // namespace port

@@ -1,5 +1,6 @@
 // SHA-256 as FIPS 180-4 gives it.
 #include "port/port_sha256.h"
+#include "pc/pc_hex.h"
 
 #include <array>
 #include <cstdint>
@@ -77,11 +78,11 @@ std::string Sha256Hex(std::string_view bytes) {
             static_cast<unsigned char>(bits >> (8 * i));
     Block(h, tail.data());
     if (tailLength == 128) Block(h, tail.data() + 64);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
+    // The digest is the words' bytes, each word's high byte first.
+    std::string digest;
     for (std::uint32_t v : h)
-        for (int i = 28; i >= 0; i -= 4) out += kHex[(v >> i) & 15];
-    return out;
+        for (int i = 24; i >= 0; i -= 8) digest += static_cast<char>((v >> i) & 0xFF);
+    return hex::Encode(digest);
 }
 
 } // namespace port

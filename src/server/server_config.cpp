@@ -2,6 +2,7 @@
 #include "server/server_config.h"
 
 #include "port/port_key_values.h"
+#include "port/port_options.h"
 #include "server/server_metrics.h"
 
 #include <charconv>
@@ -109,25 +110,25 @@ bool ApplyConfigText(std::string_view text, ServerOptions& options, std::string&
 bool ApplyOptions(const std::vector<std::string>& words, ServerOptions& options, std::string& error,
                   bool& usage) {
     usage = true;
+    // Read as every program of the port reads its options: each takes one value.
+    std::vector<std::string> names{"--config"};
+    names.reserve(kServerOptions.size() + 1);
+    for (const OptionRow& row : kServerOptions) names.push_back(std::string("--") + row.name);
+    std::vector<port::OptionSpec> specs;
+    specs.reserve(names.size());
+    for (const std::string& name : names) specs.push_back({name, "VALUE", ""});
+    const port::ReadArgs args = port::ReadOptions(words, specs);
+    if (!args.error.empty() || !args.rest.empty()) {
+        error = args.error.empty() ? "unknown option --" : args.error;
+        return false;
+    }
     std::string file;
     std::vector<std::pair<const OptionRow*, std::string>> given;
-    for (std::size_t i = 0; i < words.size(); i += 2) {
-        const std::string& word = words[i];
-        if (word.rfind("--", 0) != 0 || i + 1 >= words.size()) {
-            error = "unknown or incomplete option " + port::ShownText(word);
-            return false;
-        }
-        const std::string name = word.substr(2);
-        if (name == "config") {
-            file = words[i + 1];
-            continue;
-        }
-        const OptionRow* row = Find(name);
-        if (row == nullptr) {
-            error = "unknown option " + port::ShownText(word);
-            return false;
-        }
-        given.emplace_back(row, words[i + 1]);
+    for (const port::PortOption& option : args.options) {
+        if (option.name == "--config")
+            file = option.value;
+        else
+            given.emplace_back(Find(option.name.substr(2)), option.value);
     }
     if (!file.empty()) {
         std::string text, why;

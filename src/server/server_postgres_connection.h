@@ -2,6 +2,7 @@
 // statement throws StoreError, and bytes in BYTEA's hex text form.
 #pragma once
 
+#include "pc/pc_hex.h"
 #include "server/server_store.h"
 
 #include <libpq-fe.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace server::pg {
@@ -107,33 +109,14 @@ inline std::string S(std::int64_t v) {
 // Bytes go to and come from BYTEA columns in its hex text form (\x...), so that every
 // parameter stays text.
 inline std::string ByteaHex(const std::string& bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "\\x";
-    out.reserve(2 + 2 * bytes.size());
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
-    return out;
+    return "\\x" + hex::Encode(bytes);
 }
 
-inline int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
+// PostgreSQL writes its hex form in lower case.
 inline std::string FromByteaHex(const std::string& text) {
     std::string out;
     if (text.size() < 2 || text[0] != '\\' || text[1] != 'x') return out;
-    out.reserve((text.size() - 2) / 2);
-    for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
-        const int hi = HexDigit(text[i]), lo = HexDigit(text[i + 1]);
-        if (hi < 0 || lo < 0) return std::string();
-        out += static_cast<char>(hi * 16 + lo);
-    }
+    hex::Decode(std::string_view(text).substr(2), out);
     return out;
 }
 

@@ -1,5 +1,6 @@
 // The store in an SQLite file: one connection behind a lock (the file's own locking keeps other
 // processes such as `hide` apart), write-ahead logging so readers do not wait for the writer.
+#include "pc/pc_hex.h"
 #include "server/server_schema.h"
 #include "server/server_sqlite_connection.h"
 #include "server/server_statements.h"
@@ -10,7 +11,6 @@
 
 #include <array>
 #include <mutex>
-#include <random>
 #include <vector>
 
 namespace server {
@@ -379,16 +379,7 @@ class SqliteStore final : public Store {
 } // namespace
 
 std::string NewLease() {
-    static std::mutex m;
-    static std::random_device device;
-    std::lock_guard lock(m);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (int i = 0; i < 4; ++i) {
-        const std::uint32_t v = device();
-        for (int s = 0; s < 32; s += 4) out += kHex[(v >> s) & 15];
-    }
-    return out;
+    return hex::RandomKey(16);
 }
 
 std::unique_ptr<Store> OpenSqlite(const std::string& path, std::string& error) {

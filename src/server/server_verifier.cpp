@@ -3,6 +3,7 @@
 #include "server/server_verifier.h"
 #include "frontend/headless/headless.h"
 #include "pc/pc_folders.h"
+#include "pc/pc_hex.h"
 #include "pc/pc_hints.h"
 #include "pc/replay/replay.h"
 #include "server/server_sha256.h"
@@ -22,17 +23,6 @@
 
 namespace server {
 namespace {
-
-std::string Hex(const std::string& bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
-    return out;
-}
 
 std::string OneLine(std::string text) {
     for (char& c : text)
@@ -85,7 +75,7 @@ std::string GameFingerprint(const machine::GameFigures& g) {
     // or anything else a recording can say differently of the same game.
     std::string bytes = "brikfall-game 1\n";
     const std::string cells(reinterpret_cast<const char*>(g.zones.data()), g.zones.size());
-    bytes += ZoneSetHash(cells, static_cast<int>(g.zones.size() / 300)) + "\n";
+    bytes += ZoneSetHash(cells) + "\n";
     Append(bytes, static_cast<std::uint64_t>(g.pieceSet));
     Append(bytes, static_cast<std::uint64_t>(g.firstZone));
     Append(bytes, g.seed);
@@ -182,8 +172,7 @@ int RunVerifier(machine::ProgramEntry entry, const std::string& path, const std:
     for (const machine::GameFigures& g : machine::Hints().games) {
         if (!g.ended) continue;
         const std::string cells(reinterpret_cast<const char*>(g.zones.data()), g.zones.size());
-        const int count = static_cast<int>(g.zones.size() / 300);
-        const std::string hash = ZoneSetHash(cells, count);
+        const std::string hash = ZoneSetHash(cells);
         if (shipped.count(hash) != 0 || !designed.insert(hash).second) continue;
         if (designed.size() > kMaxDesignedSets) {
             std::fprintf(report,
@@ -194,11 +183,8 @@ int RunVerifier(machine::ProgramEntry entry, const std::string& path, const std:
             return 1;
         }
         const auto name = saved.find(hash);
-        std::string file;
-        file += static_cast<char>(count & 0xFF);
-        file += static_cast<char>((count >> 8) & 0xFF);
-        sets += "zoneset " + hash + " " + (name == saved.end() ? "-" : Hex(name->second)) + " " +
-                Hex(file + cells) + "\n";
+        sets += "zoneset " + hash + " " + (name == saved.end() ? "-" : hex::Encode(name->second)) +
+                " " + hex::Encode(ZoneFileBytes(cells)) + "\n";
     }
     std::fputs(sets.c_str(), report);
     // Every game but a session's last has ended (a game ends before the next can begin): the
@@ -207,12 +193,11 @@ int RunVerifier(machine::ProgramEntry entry, const std::string& path, const std:
         if (!g.ended) continue;
         const std::string cells(reinterpret_cast<const char*>(g.zones.data()), g.zones.size());
         std::fprintf(report, "game %d %d %s %lu %u %d %d %llu %lu %s %s\n", g.pieceSet,
-                     g.firstZone + 1,
-                     ZoneSetHash(cells, static_cast<int>(g.zones.size() / 300)).c_str(),
+                     g.firstZone + 1, ZoneSetHash(cells).c_str(),
                      static_cast<unsigned long>(g.score), static_cast<unsigned>(g.rows), g.level,
                      g.zoneReached, static_cast<unsigned long long>((g.endUs - g.startUs) / 1000),
                      static_cast<unsigned long>(g.seed), GameFingerprint(g).c_str(),
-                     Hex(g.recordName.substr(0, 19)).c_str());
+                     hex::Encode(g.recordName.substr(0, 19)).c_str());
     }
     std::fprintf(report, "verdict matched %s\n", OneLine(outcome.message).c_str());
     std::fclose(report);

@@ -1,5 +1,7 @@
 // The parent's side of a verification: a scratch folder, a child under limits, its report.
 #include "server/server_verify.h"
+#include "pc/pc.h"
+#include "pc/pc_hex.h"
 #include "server/server_format.h"
 #include "server/server_sha256.h"
 
@@ -118,20 +120,6 @@ bool Number(const std::string& text, std::int64_t max, std::int64_t& value) {
     return value <= max;
 }
 
-std::string Unhex(const std::string& hex) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        const int v = std::stoi(hex.substr(i, 2), nullptr, 16);
-        out += static_cast<char>(v);
-    }
-    return out;
-}
-
-bool IsHex(const std::string& s) {
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
 } // namespace
 
 bool SafeZoneFileName(const std::string& name) {
@@ -142,11 +130,16 @@ bool SafeZoneFileName(const std::string& name) {
     });
 }
 
-std::string ZoneSetHash(const std::string& cells, int count) {
+std::string ZoneFileBytes(const std::string& cells) {
+    const std::size_t count = cells.size() / kZoneBytes;
     std::string bytes;
     bytes += static_cast<char>(count & 0xFF);
     bytes += static_cast<char>((count >> 8) & 0xFF);
-    return Sha256Hex(bytes + cells);
+    return bytes + cells;
+}
+
+std::string ZoneSetHash(const std::string& cells) {
+    return Sha256Hex(ZoneFileBytes(cells));
 }
 
 bool ZoneFileSet(const std::string& bytes, std::string& hash, int& zones) {
@@ -154,10 +147,10 @@ bool ZoneFileSet(const std::string& bytes, std::string& hash, int& zones) {
     // As the game loads a zone file: the count, clamped to the table, then the cells.
     int count = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[0]) |
                                           static_cast<std::uint8_t>(bytes[1]) << 8);
-    count = std::clamp(count, 0, 100);
-    const std::size_t size = static_cast<std::size_t>(count) * 300;
-    if (bytes.size() < 2 + size) return false;
-    hash = ZoneSetHash(bytes.substr(2, size), count);
+    count = std::clamp(count, 0, kMaxZones);
+    const std::size_t size = static_cast<std::size_t>(count) * kZoneBytes;
+    if (bytes.size() < kZoneFileCountBytes + size) return false;
+    hash = ZoneSetHash(bytes.substr(kZoneFileCountBytes, size));
     zones = count;
     return true;
 }
@@ -225,13 +218,14 @@ bool ParseReport(const std::string& text, Verdict& verdict) {
             for (auto& s : w) words >> s;
             Game g;
             std::array<std::int64_t, 8> n{};
-            const std::array<std::int64_t, 8> max{3,     100,   4294967295LL, 65535,
-                                                  32767, 32767, 1LL << 50,    4294967295LL};
-            const std::array<int, 8> at{0, 1, 3, 4, 5, 6, 7, 8};
+            const std::array<std::int64_t, 8> max{3,     kMaxZones, 4294967295LL, 65535,
+                                                  32767, 32767,     1LL << 50,    4294967295LL};
+            const std::array<std::size_t, 8> at{0, 1, 3, 4, 5, 6, 7, 8};
             for (std::size_t i = 0; i < n.size(); ++i)
-                if (!Number(w[static_cast<std::size_t>(at[i])], max[i], n[i])) return false;
-            if (w[2].size() != 64 || !IsHex(w[2]) || w[9].size() != 64 || !IsHex(w[9]) ||
-                w[10].size() > 64 || w[10].size() % 2 != 0 || !IsHex(w[10]) ||
+                if (!Number(w[at[i]], max[i], n[i])) return false;
+            std::string name;
+            if (w[2].size() != 64 || !hex::IsLowerHex(w[2]) || w[9].size() != 64 ||
+                !hex::IsLowerHex(w[9]) || w[10].size() > 64 || !hex::Decode(w[10], name) ||
                 verdict.games.size() >= 10000)
                 return false;
             g.pieceSet = static_cast<int>(n[0]);
@@ -244,23 +238,25 @@ bool ParseReport(const std::string& text, Verdict& verdict) {
             g.playMs = n[6];
             g.seed = static_cast<std::uint32_t>(n[7]);
             g.fingerprint = w[9];
-            g.name = Cp437ToUtf8(Unhex(w[10])); // the game writes code page 437
+            g.name = Cp437ToUtf8(name); // the game writes code page 437
             if (g.pieceSet < 1) return false;
             verdict.games.push_back(std::move(g));
         } else if (kind == "zoneset") {
             std::string hash, name, bytes;
             words >> hash >> name >> bytes;
             if (name == "-") name.clear();
-            if (hash.size() != 64 || !IsHex(hash) || name.size() > 24 || name.size() % 2 != 0 ||
-                !IsHex(name) || bytes.size() > 2 * (2 + 100 * 300) || bytes.size() % 2 != 0 ||
-                !IsHex(bytes) || verdict.zoneSets.size() >= kMaxDesignedSets)
+            ZoneSet z{hash, {}, {}, 0, 0};
+            if (hash.size() != 64 || !hex::IsLowerHex(hash) || name.size() > 24 ||
+                !hex::Decode(name, z.name) ||
+                bytes.size() > 2 * (kZoneFileCountBytes + kMaxZones * kZoneBytes) ||
+                !hex::Decode(bytes, z.bytes) || verdict.zoneSets.size() >= kMaxDesignedSets)
                 return false;
-            ZoneSet z{hash, Unhex(name), Unhex(bytes), 0, 0};
             // The bytes must be the set the hash names, in the zone file's own length, and the
             // name a plain zone file's: nothing else reaches the store or a download.
             std::string check;
             if (!ZoneFileSet(z.bytes, check, z.zones) || check != hash ||
-                z.bytes.size() != 2 + static_cast<std::size_t>(z.zones) * 300 ||
+                z.bytes.size() !=
+                    kZoneFileCountBytes + static_cast<std::size_t>(z.zones) * kZoneBytes ||
                 !(z.name.empty() || SafeZoneFileName(z.name)))
                 return false;
             verdict.zoneSets.push_back(std::move(z));

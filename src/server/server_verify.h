@@ -43,8 +43,11 @@ struct ZoneSetName {
     std::string hash, name;
 };
 std::vector<ZoneSetName> ShippedZoneSets(const std::string& dataDir);
-// The hash a verifier gives the zone set of a game: of the zone count and the cells.
-std::string ZoneSetHash(const std::string& cells, int count);
+// The zone file the game saves for a set's cells (whole zones of kZoneBytes): their count, then
+// the cells.
+std::string ZoneFileBytes(const std::string& cells);
+// The hash a verifier gives the zone set of a game: of its zone file's bytes.
+std::string ZoneSetHash(const std::string& cells);
 // The most designed zone sets one session may play: past it the run is refused.
 constexpr std::size_t kMaxDesignedSets = 16;
 // A zone file as the game loads it: the hash and zone count of its set. False when the file is

@@ -1,14 +1,16 @@
 // The zone set in memory and the zone files.
 #pragma once
 
+#include "pc/pc.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 
-constexpr int kMaxZones = 100;
-constexpr int kZoneRows = 10;
-constexpr int kZoneColumns = 15;
+// The table's size and a zone's shape are the zone file's (kMaxZones, kZoneRows, kZoneColumns in
+// pc/pc.h), which the hall's server also reads.
 using Zone = std::array<std::array<std::int16_t, kZoneColumns>, kZoneRows>; // [row][cell]
+static_assert(sizeof(Zone) == kZoneBytes, "a zone in memory is its cells as the file holds them");
 
 extern std::array<Zone, kMaxZones> ZoneTable; // the zones in play; zone_table.cpp (zone files),
                                               // zone_edit.cpp (the designer's stores)

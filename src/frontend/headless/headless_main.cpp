@@ -5,8 +5,11 @@
 #include "pc/replay/replay.h"
 #include "port/port_challenge.h"
 #include "port/port_folders.h"
+#include "port/port_options.h"
 #include "shell/main.h"
 
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,18 +22,107 @@
 
 namespace {
 
-int Usage() {
-    std::fputs("usage: brikfall-headless [--script FILE] [--shots DIR] [--sound-log FILE] "
-               "[--no-mouse] [--epoch SECONDS] [--max-ms N] [--where] [--record FILE] "
-               "[--replay FILE] [--snapshots DIR] [--challenge FILE] [-- ARG]\n",
-               stderr);
+bool ParseNumber(const std::string& text, std::uint64_t& value) {
+    char* end = nullptr;
+    value = std::strtoull(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && text[0] != '-';
+}
+
+// What the command line asks of this run.
+struct Run {
+    headless::Options options;
+    std::string scriptPath, soundLog, argument, recordPath, replayPath, snapshotsDir, challengePath;
+    std::vector<std::uint64_t> poke;
+    bool shots = false, where = false, help = false;
+};
+
+// The runner's options: the help is made from this table, and a new option is one row. apply is
+// false for a value the option does not take.
+struct Option {
+    port::OptionSpec spec;
+    bool (*apply)(Run& run, const std::vector<std::string>& values);
+};
+
+const std::array<Option, 15> kOptions{{
+    {{"--script", "FILE", "play the script FILE (its keys, waits, screenshots)"},
+     [](Run& r, const auto& v) { return r.scriptPath = v[0], true; }},
+    {{"--shots", "DIR", "write the script's screenshots (and a replay's final screen) in DIR"},
+     [](Run& r, const auto& v) { return r.options.shotsDir = v[0], r.shots = true; }},
+    {{"--sound-log", "FILE", "write each speaker change (ms, Hz) to FILE"},
+     [](Run& r, const auto& v) { return r.soundLog = v[0], true; }},
+    {{"--no-mouse", "", "run without a mouse driver"},
+     [](Run& r, const auto&) { return r.options.mouse = machine::MouseSetup::NullVector, true; }},
+    // Other ways a driver can be missing, for testing the presence check.
+    {{"--mouse-driver", "iret|reset-fails|null", "a driver that is missing this way"},
+     [](Run& r, const auto& v) {
+         if (v[0] == "iret")
+             r.options.mouse = machine::MouseSetup::IretVector;
+         else if (v[0] == "reset-fails")
+             r.options.mouse = machine::MouseSetup::ResetFails;
+         else if (v[0] == "null")
+             r.options.mouse = machine::MouseSetup::NullVector;
+         else
+             return false;
+         return true;
+     }},
+    {{"--epoch", "SECONDS", "the calendar's start, in seconds since 1970"},
+     [](Run& r, const auto& v) { return ParseNumber(v[0], r.options.epochSeconds); }},
+    {{"--max-ms", "N", "stop after N ms of the game's time"},
+     [](Run& r, const auto& v) { return ParseNumber(v[0], r.options.maxMs); }},
+    {{"--where", "", "print where the game's files are read and written, and stop"},
+     [](Run& r, const auto&) { return r.where = true; }},
+    {{"--record", "FILE", "record the session in FILE"},
+     [](Run& r, const auto& v) { return r.recordPath = v[0], true; }},
+    {{"--replay", "FILE", "replay the recording FILE as fast as it goes and compare"},
+     [](Run& r, const auto& v) { return r.replayPath = v[0], true; }},
+    {{"--snapshots", "DIR", "with --record: at each script mark NAME, DIR/NAME.rec"},
+     [](Run& r, const auto& v) { return r.snapshotsDir = v[0], true; }},
+    // Test-only: changes one byte of video memory at a step of a replay, as a changed rule
+    // would, to check that the divergence is found.
+    {{"--test-poke-vga", "STEP OFFSET BYTE", "(tests) change video memory during a replay"},
+     [](Run& r, const auto& v) {
+         for (const std::string& word : v) {
+             std::uint64_t n = 0;
+             if (!ParseNumber(word, n)) return false;
+             r.poke.push_back(n);
+         }
+         return true;
+     }},
+    {{"--help", "", "print this help"}, [](Run& r, const auto&) { return r.help = true; }},
+    {{"--", "ARG", "the rest is the game's command line (one word)"}, nullptr},
+}};
+
+std::string UsageText() {
+    std::vector<port::OptionSpec> specs;
+    specs.reserve(kOptions.size());
+    for (const Option& o : kOptions) specs.push_back(o.spec);
+    return "usage: brikfall-headless [OPTION...] [-- ARG]\n" + port::OptionsHelp(specs);
+}
+
+int Usage(const std::string& why) {
+    if (!why.empty()) std::fprintf(stderr, "brikfall-headless: %s\n", why.c_str());
+    std::fputs(UsageText().c_str(), stderr);
     return 2;
 }
 
-bool ParseNumber(const char* text, std::uint64_t& value) {
-    char* end = nullptr;
-    value = std::strtoull(text, &end, 10);
-    return *text != '\0' && *end == '\0' && text[0] != '-';
+// Reads the command line into run; false (with the usage printed) when it cannot be.
+bool ReadCommandLine(int argc, char* argv[], Run& run, int& status) {
+    std::vector<port::OptionSpec> specs;
+    specs.reserve(kOptions.size());
+    for (const Option& o : kOptions)
+        if (o.apply != nullptr) specs.push_back(o.spec);
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    const port::ReadArgs args = port::ReadOptions(words, specs);
+    if (!args.error.empty()) return status = Usage(args.error), false;
+    for (const port::PortOption& given : args.options) {
+        const auto row = std::find_if(kOptions.begin(), kOptions.end(),
+                                      [&](const Option& o) { return o.spec.name == given.name; });
+        if (!row->apply(run, given.values))
+            return status = Usage("bad value for " + given.name), false;
+    }
+    if (args.rest.size() > 1) return status = Usage("one word at most after --"), false;
+    if (!args.rest.empty()) run.argument = args.rest.front();
+    return true;
 }
 
 std::string Absolute(const std::string& path) {
@@ -86,82 +178,35 @@ int Replay(const std::string& path, const headless::Options& options, const std:
 } // namespace
 
 int main(int argc, char* argv[]) {
-    headless::Options options;
-    options.stopAtScriptEnd = true;
-    std::string scriptPath, soundLog, argument, recordPath, replayPath, snapshotsDir, challengePath;
-    std::vector<std::uint64_t> poke;
-    bool shots = false;
-    bool where = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string opt = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (opt == "--") {
-            if (argc - i - 1 > 1) return Usage();
-            if (i + 1 < argc) argument = argv[i + 1];
-            break;
-        } else if (opt == "--where") {
-            where = true;
-        } else if (opt == "--no-mouse") {
-            options.mouse = machine::MouseSetup::NullVector;
-        } else if (opt == "--mouse-driver" && hasValue) {
-            // Other ways a driver can be missing, for testing the presence check.
-            const std::string v = argv[++i];
-            if (v == "iret")
-                options.mouse = machine::MouseSetup::IretVector;
-            else if (v == "reset-fails")
-                options.mouse = machine::MouseSetup::ResetFails;
-            else if (v == "null")
-                options.mouse = machine::MouseSetup::NullVector;
-            else
-                return Usage();
-        } else if (opt == "--script" && hasValue) {
-            scriptPath = argv[++i];
-        } else if (opt == "--shots" && hasValue) {
-            options.shotsDir = argv[++i];
-            shots = true;
-        } else if (opt == "--record" && hasValue) {
-            recordPath = argv[++i];
-        } else if (opt == "--snapshots" && hasValue) {
-            snapshotsDir = argv[++i];
-        } else if (opt == "--challenge" && hasValue) {
-            challengePath = argv[++i];
-        } else if (opt == "--replay" && hasValue) {
-            replayPath = argv[++i];
-        } else if (opt == "--test-poke-vga" && i + 3 < argc) {
-            // Test-only: changes one byte of video memory at a step of a replay, as a changed
-            // rule would, to check that the divergence is found.
-            for (int n = 0; n < 3; ++n) {
-                std::uint64_t v = 0;
-                if (!ParseNumber(argv[++i], v)) return Usage();
-                poke.push_back(v);
-            }
-        } else if (opt == "--sound-log" && hasValue) {
-            soundLog = argv[++i];
-        } else if (opt == "--epoch" && hasValue) {
-            if (!ParseNumber(argv[++i], options.epochSeconds)) return Usage();
-        } else if (opt == "--max-ms" && hasValue) {
-            if (!ParseNumber(argv[++i], options.maxMs)) return Usage();
-        } else {
-            return Usage();
-        }
+    Run run;
+    run.options.stopAtScriptEnd = true;
+    if (int status = 0; !ReadCommandLine(argc, argv, run, status)) return status;
+    if (run.help) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
     }
+    headless::Options& options = run.options;
+    const std::string &scriptPath = run.scriptPath, &soundLog = run.soundLog,
+                      &argument = run.argument, &recordPath = run.recordPath,
+                      &replayPath = run.replayPath, &snapshotsDir = run.snapshotsDir,
+                      &challengePath = run.challengePath;
     replay::RemoveStaleScratchFolders();
     // The same folders as the window program, so an installed runner plays an installed game.
     port::DecideFolders();
-    if (where) {
+    if (run.where) {
         std::fputs(port::WhereText().c_str(), stdout);
         return 0;
     }
     if (!replayPath.empty()) {
         if (!scriptPath.empty() || !challengePath.empty() || !recordPath.empty() ||
             !argument.empty())
-            return Usage();
+            return Usage("--replay plays alone: no --script, --challenge, --record or game argument");
         // Before any file is compared: without the data every one would differ.
         if (pcfile::DataMissing()) {
             std::fputs(port::MissingDataText().c_str(), stderr);
             return 2;
         }
-        return Replay(replayPath, options, soundLog, shots, poke);
+        return Replay(replayPath, options, soundLog, run.shots, run.poke);
     }
     if (!scriptPath.empty()) {
         std::ifstream in(scriptPath);
@@ -176,7 +221,7 @@ int main(int argc, char* argv[]) {
         }
     }
     if (!snapshotsDir.empty()) {
-        if (recordPath.empty()) return Usage();
+        if (recordPath.empty()) return Usage("--snapshots needs --record");
         // At each `mark NAME`: NAME.rec, the session recorded so far as if ended from outside
         // there (what the browser page sends to a hall after a game).
         options.onMark = [recordPath, snapshotsDir](const std::string& name) {
@@ -192,7 +237,7 @@ int main(int argc, char* argv[]) {
     // A challenge is checked against the zone set here before anything is played or recorded.
     machine::ChallengeSetup challenge;
     if (!challengePath.empty()) {
-        if (!argument.empty()) return Usage();
+        if (!argument.empty()) return Usage("--challenge plays the day's game: no game argument");
         port::Challenge published;
         std::string error;
         if (!port::ReadChallengeFile(challengePath, published, error) ||

@@ -1,5 +1,6 @@
 // The picture's place in the window and its pixel mapping: see picture_layout.h.
 #include "frontend/sdl/picture_layout.h"
+#include "pc/pc_pointer.h"
 
 #include <algorithm>
 
@@ -70,11 +71,8 @@ ScreenPoint WindowToScreen(int windowX, int windowY, int winW, int winH, int out
     // The centre of the host pixel, in output pixels.
     const double ox = (windowX + 0.5) * outW / winW;
     const double oy = (windowY + 0.5) * outH / winH;
-    auto cell = [](double o, int start, int size, int cells) {
-        const double c = (o - start) * cells / size;
-        return c < 0 ? 0 : std::min(static_cast<int>(c), cells - 1);
-    };
-    return {cell(ox, p.x, p.w, kScreenWidth), cell(oy, p.y, p.h, kScreenHeight)};
+    return {machine::ScreenCellAt(ox - p.x, p.w, kScreenWidth),
+            machine::ScreenCellAt(oy - p.y, p.h, kScreenHeight)};
 }
 
 Size FitWindow(Size wanted, Size usable) {

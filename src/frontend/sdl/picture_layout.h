@@ -4,6 +4,7 @@
 #pragma once
 
 #include "pc/pc.h"
+#include "port/port_settings.h"
 
 #include <array>
 #include <vector>
@@ -16,10 +17,11 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-// How the picture fills the window: the largest 4:3 rectangle (sharp: whole screen pixels may
-// differ by one output pixel), whole multiples of the screen pixel (every pixel the same size,
-// the shape within 10 % of 4:3 where the window allows, else square pixels), or all the window.
-enum class Scaling { Sharp, Whole, Stretch };
+// How the picture fills the window (the player's setting): the largest 4:3 rectangle (sharp:
+// whole screen pixels may differ by one output pixel), whole multiples of the screen pixel (every
+// pixel the same size, the shape within 10 % of 4:3 where the window allows, else square pixels),
+// or all the window.
+using Scaling = port::Scaling;
 
 // The picture inside an output of w x h, centred.
 Rect PictureRect(int w, int h, Scaling scaling = Scaling::Sharp);

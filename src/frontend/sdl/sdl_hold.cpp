@@ -79,7 +79,7 @@ menu::Values CurrentValues() {
     v.present = s.present;
     v.gamepad = s.gamepad;
     v.pauseUnfocused = s.pauseUnfocused;
-    v.hallSet = !s.hall.empty();
+    v.hall = s.hall;
     return v;
 }
 

@@ -137,7 +137,8 @@ int main(int argc, char* argv[]) {
         machine::M().mouse.setup = machine::MouseSetup::NullVector;
     port::StartSettings(port::SettingsPath(), overrides);
     // The presentation path is chosen when the window opens; the environment has the last word.
-    setenv("BRIKFALL_PRESENT", port::ActiveSettings().present.c_str(), 0);
+    setenv("BRIKFALL_PRESENT", std::string(port::FileName(port::ActiveSettings().present)).c_str(),
+           0);
     // The speed report (-s, /S, s or S) ends before the game starts: without a display it runs
     // without a window rather than refusing.
     if (args.game.size() == 2) {

@@ -1,6 +1,7 @@
 // The hall of fame's client: cpp-httplib's client (the server's own HTTP library, built by
 // Debian with OpenSSL, so https:// halls work with the system's certificates).
 #include "frontend/sdl/sdl_submit.h"
+#include "frontend/sdl/sdl_hall_key.h"
 #include "frontend/sdl/sdl_host.h"
 #include "pc/pc_file_replace.h"
 #include "pc/pc_folders.h"
@@ -24,14 +25,11 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <thread>
 
 namespace submit {
 namespace {
-
-constexpr const char* kKeyFile = "hall.key";
 
 std::string ReadAll(const std::string& path, bool& ok) {
     std::ifstream in(path, std::ios::binary);
@@ -39,49 +37,6 @@ std::string ReadAll(const std::string& path, bool& ok) {
     s << in.rdbuf();
     ok = static_cast<bool>(in) || in.eof();
     return s.str();
-}
-
-// The key kept in the file at path, or "" when there is none fit to send.
-std::string KeptKey(const std::string& path) {
-    bool ok = false;
-    std::string key = ReadAll(path, ok);
-    while (!key.empty() && (key.back() == '\n' || key.back() == '\r')) key.pop_back();
-    if (ok && key.size() >= 32 && key.size() <= 128 &&
-        key.find_first_not_of("0123456789abcdef") == std::string::npos)
-        return key;
-    return "";
-}
-
-// The install's secret key: made once, kept in the player's folder, readable by the player only
-// from the first byte on (a file of its own made 0600, then put in place whole), never a file
-// another copy of the game made meanwhile overwritten.
-std::string InstallKey() {
-    const std::string path = pcfile::PlayerDir() + "/" + kKeyFile;
-    if (std::string key = KeptKey(path); !key.empty()) return key;
-    const bool damaged = ::access(path.c_str(), F_OK) == 0;
-    std::random_device device;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string key;
-    for (int i = 0; i < 8; ++i) {
-        const std::uint32_t v = device();
-        for (int s = 0; s < 32; s += 4) key += kHex[(v >> s) & 15];
-    }
-    const std::string text = key + "\n";
-    std::string temp = pcfile::TempTemplateFor(path);
-    const int fd = ::mkstemp(temp.data()); // O_CREAT | O_EXCL, mode 0600
-    if (fd < 0) return "";
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && damaged) {
-        ok = ::rename(temp.c_str(), path.c_str()) == 0;
-    } else if (ok && ::link(temp.c_str(), path.c_str()) != 0) {
-        // Another copy of the game made its key first: that one is the install's.
-        ok = false;
-        if (errno == EEXIST) key = KeptKey(path), ok = !key.empty();
-    }
-    ::unlink(temp.c_str());
-    return ok ? key : "";
 }
 
 std::string DefaultName() {
@@ -425,7 +380,7 @@ int SubmitCommand(const std::string& file, const std::string& name) {
 
 bool HallWanted() {
     const port::Settings& settings = port::ActiveSettings();
-    return !settings.hall.empty() && settings.submit != "off";
+    return !settings.hall.empty() && settings.submit != port::Submit::Off;
 }
 
 std::string HallHost() {
@@ -439,8 +394,8 @@ void AfterSession(const std::string& recording, bool whole) {
     const port::Settings& settings = port::ActiveSettings();
     if (HallWanted() && whole) {
         if (sdlhost::WindowOpen())
-            InWindow(recording, settings.submit != "on");
-        else if (settings.submit == "on")
+            InWindow(recording, settings.submit != port::Submit::On);
+        else if (settings.submit == port::Submit::On)
             SubmitCommand(recording, "");
         else
             std::printf("To send this session to the hall of fame at %s: brikfall --submit\n"

@@ -289,7 +289,7 @@ void GraphicsModeEntered() {
     // Full screen as Alt+Enter gives it, with or without a window manager.
     if (settings.fullscreen) SetFullScreen(true);
 
-    sdlhost::SetScaling(sdlhost::ScalingOf(settings.scaling));
+    sdlhost::SetScaling(settings.scaling);
     if (!sdlhost::StartPresenting(state.window.get(), path)) NoDisplay("cannot draw in the window");
     sdlhost::OpenAudio();
 }

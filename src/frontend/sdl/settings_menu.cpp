@@ -1,42 +1,22 @@
 // The settings menu's logic: see settings_menu.h.
 #include "frontend/sdl/settings_menu.h"
 
-#include "port/port_settings.h"
+#include "port/port_settings_table.h"
 
-#include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace menu {
 
 namespace {
 
-constexpr int kVolumeStep = 10;
+// The settings.ini key of each line, in the menu's order; empty for the lines of the menu's own.
+constexpr std::array<std::string_view, kItems> kKeys{
+    "volume", "mute", "fullscreen", "scaling", "present", "gamepad", "pause_unfocused", "", "", ""};
 
-// The next (or previous) of a list of choices.
-std::string Cycle(const std::string& now, const std::array<const char*, 3>& choices, int by) {
-    int at = 0;
-    for (int i = 0; i < 3; ++i)
-        if (now == choices[static_cast<std::size_t>(i)]) at = i;
-    return choices[static_cast<std::size_t>((at + by + 3) % 3)];
-}
-
-constexpr std::array<const char*, 3> kScalings{"sharp", "whole", "stretch"};
-constexpr std::array<const char*, 3> kPresents{"auto", "gpu", "surface"};
-
-const char* OnOff(bool on) {
-    return on ? "on" : "off";
-}
-
-std::string ScalingName(const std::string& s) {
-    if (s == "whole") return "whole multiples";
-    if (s == "stretch") return "stretched to the window";
-    return "sharp 4:3";
-}
-
-std::string PresentName(const std::string& s) {
-    if (s == "gpu") return "graphics card";
-    if (s == "surface") return "window surface";
-    return "automatic";
+const port::SettingRow* RowOf(Item item) {
+    const std::string_view key = kKeys[static_cast<std::size_t>(item)];
+    return key.empty() ? nullptr : port::FindSetting(key);
 }
 
 } // namespace
@@ -52,59 +32,27 @@ Effect Press(State& state, Values& v, Key key) {
     if (key == Key::Down) state.selected = (state.selected + 1) % kItems;
     if (key == Key::Up || key == Key::Down) return {};
     const auto item = static_cast<Item>(state.selected);
-    const int by = key == Key::Left ? -1 : 1;
-    switch (item) {
-    case Item::Volume:
-        if (key == Key::Enter) return {};
-        v.volume = std::clamp(v.volume + by * kVolumeStep, 0, 100);
-        break;
-    case Item::Mute: v.mute = !v.mute; break;
-    case Item::FullScreen: v.fullscreen = !v.fullscreen; break;
-    case Item::Scaling: v.scaling = Cycle(v.scaling, kScalings, by); break;
-    case Item::Present: v.present = Cycle(v.present, kPresents, by); break;
-    case Item::Gamepad: v.gamepad = !v.gamepad; break;
-    case Item::PauseUnfocused: v.pauseUnfocused = !v.pauseUnfocused; break;
-    case Item::Challenge:
-        // Without a hall the line only says how to set one.
-        if (key == Key::Enter && v.hallSet) return {std::nullopt, true, true};
-        return {};
-    case Item::Folders:
+    if (item == Item::Folders) {
         if (key == Key::Enter) state.folders = true;
         return {};
-    case Item::Close: return {std::nullopt, key == Key::Enter};
     }
+    if (item == Item::Close) return {std::nullopt, key == Key::Enter};
+    // Without a hall the challenge's line only says how to set one.
+    if (item == Item::Challenge) {
+        if (key == Key::Enter && !v.hall.empty()) return {std::nullopt, true, true};
+        return {};
+    }
+    const int by = key == Key::Left ? -1 : key == Key::Right ? 1 : 0;
+    if (!RowOf(item)->change(v, by)) return {};
     return {item, false};
 }
 
 std::string SettingKey(Item item) {
-    switch (item) {
-    case Item::Volume: return "volume";
-    case Item::Mute: return "mute";
-    case Item::FullScreen: return "fullscreen";
-    case Item::Scaling: return "scaling";
-    case Item::Present: return "present";
-    case Item::Gamepad: return "gamepad";
-    case Item::PauseUnfocused: return "pause_unfocused";
-    case Item::Challenge:
-    case Item::Folders:
-    case Item::Close: return {};
-    }
-    return {};
+    return std::string(kKeys[static_cast<std::size_t>(item)]);
 }
 
 void Remember(Item item, const Values& v) {
-    switch (item) {
-    case Item::Volume: port::RememberVolume(v.volume); break;
-    case Item::Mute: port::RememberMute(v.mute); break;
-    case Item::FullScreen: port::RememberFullScreen(v.fullscreen); break;
-    case Item::Scaling: port::RememberScaling(v.scaling); break;
-    case Item::Present: port::RememberPresent(v.present); break;
-    case Item::Gamepad: port::RememberGamepad(v.gamepad); break;
-    case Item::PauseUnfocused: port::RememberPauseUnfocused(v.pauseUnfocused); break;
-    case Item::Challenge:
-    case Item::Folders:
-    case Item::Close: break;
-    }
+    if (RowOf(item) != nullptr) port::RememberSetting(SettingKey(item), v);
 }
 
 layer::Menu View(const State& state, const Values& v, const std::vector<std::string>& folders) {
@@ -117,19 +65,18 @@ layer::Menu View(const State& state, const Values& v, const std::vector<std::str
         return m;
     }
     m.title = "BRIKFALL SETTINGS";
-    m.lines = {
-        "Volume: " + std::to_string(v.volume) + " %",
-        std::string("Sound: ") + (v.mute ? "muted" : "on"),
-        std::string("Full screen: ") + OnOff(v.fullscreen),
-        "Scaling: " + ScalingName(v.scaling),
-        "Drawing (from the next start): " + PresentName(v.present),
-        std::string("Gamepad: ") + OnOff(v.gamepad),
-        std::string("Pause when the window loses focus: ") + OnOff(v.pauseUnfocused),
-        v.hallSet ? "Today's challenge (ends this session)..."
-                  : "Today's challenge: set hall = URL in settings.ini",
-        "Where your files are...",
-        "Back to the game",
-    };
+    for (int i = 0; i < kItems; ++i) {
+        const auto item = static_cast<Item>(i);
+        if (const port::SettingRow* row = RowOf(item); row != nullptr)
+            m.lines.push_back(row->shown(v));
+        else if (item == Item::Challenge)
+            m.lines.emplace_back(!v.hall.empty()
+                                     ? "Today's challenge (ends this session)..."
+                                     : "Today's challenge: set hall = URL in settings.ini");
+        else
+            m.lines.emplace_back(item == Item::Folders ? "Where your files are..."
+                                                       : "Back to the game");
+    }
     m.selected = state.selected;
     m.help = "Up/Down: choose  Left/Right/Enter: change  Esc or F10: close";
     return m;

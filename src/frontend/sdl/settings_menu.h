@@ -1,8 +1,11 @@
-// The window's settings menu: what each line shows, what each key does to it, and the setting it
-// writes. Plain logic without SDL (the window runs it and applies the changes to itself).
+// The window's settings menu: which settings it lists and in what order, and the lines of its own
+// (the folders page, closing). What each setting's line shows, what a key changes and how it is
+// kept are the setting's row in port/port_settings_table.h. Plain logic without SDL (the window
+// runs it and applies the changes to itself).
 #pragma once
 
 #include "frontend/sdl/layer.h"
+#include "port/port_settings.h"
 
 #include <optional>
 #include <string>
@@ -23,18 +26,8 @@ enum class Item {
 };
 constexpr int kItems = 10;
 
-// The settings the menu shows and changes.
-struct Values {
-    int volume = 100;
-    bool mute = false;
-    bool fullscreen = false;
-    std::string scaling = "sharp"; // sharp, whole, stretch
-    std::string present = "auto";  // auto, gpu, surface
-    bool gamepad = true;
-    bool pauseUnfocused = true;
-    bool hallSet = false; // a hall is set: its challenge can be asked for
-    bool operator==(const Values&) const = default;
-};
+// The settings the menu shows and changes: the player's settings as the window has them.
+using Values = port::Settings;
 
 enum class Key { Up, Down, Left, Right, Enter, Back };
 

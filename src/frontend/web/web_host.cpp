@@ -127,14 +127,6 @@ EM_JS(void, web_hints, (int inGame, int textEntry), {
 });
 // clang-format on
 
-// The page pixel under the pointer to the screen pixel, as in the window: the centre of the
-// host pixel picks the cell, clamped to the picture.
-int ToCell(double position, double size, int cells) {
-    if (!(size > 0)) return 0;
-    const double c = std::floor(position * cells / size);
-    return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(cells - 1)));
-}
-
 void KeyDownEvent(const char* code, const char* key, int mods) {
     webkeys::KeyDown k;
     k.code = code;
@@ -261,10 +253,6 @@ bool PlayersKind(const std::string& name) {
     return ext == ".CFG" || ext == ".SCO" || ext == ".ZNE";
 }
 
-const char* const kHtmlColours[16] = {"#000", "#00a", "#0a0", "#0aa", "#a00", "#a0a",
-                                      "#a50", "#aaa", "#555", "#55f", "#5f5", "#5ff",
-                                      "#f55", "#f5f", "#ff5", "#fff"};
-
 } // namespace
 
 namespace webhost {
@@ -292,53 +280,6 @@ void Start() {
     // it is drawn (the answer to a key without waiting for its frame slot), as in the window.
     machine::M().pacedLeadUs = kBusyLeadUs;
     machine::M().presentAtOnce = true;
-}
-
-std::string TextScreenHtml() {
-    const auto& m = machine::M();
-    std::vector<std::string> rows;
-    for (int r = 0; r < 25; ++r) {
-        std::string row;
-        int lastAttr = -1;
-        int end = 80;
-        // Trailing blanks on a black background say nothing.
-        while (end > 0) {
-            const std::uint16_t cell = m.text[static_cast<std::size_t>(r * 80 + end - 1)];
-            const int ch = cell & 0xFF, bg = (cell >> 12) & 7;
-            if ((ch != ' ' && ch != 0) || bg != 0) break;
-            --end;
-        }
-        for (int c = 0; c < end; ++c) {
-            const std::uint16_t cell = m.text[static_cast<std::size_t>(r * 80 + c)];
-            const int attr = cell >> 8;
-            if (attr != lastAttr) {
-                if (lastAttr >= 0) row += "</span>";
-                row += "<span style=\"color:";
-                row += kHtmlColours[attr & 15];
-                row += ";background:";
-                row += kHtmlColours[(attr >> 4) & 7];
-                row += "\">";
-                lastAttr = attr;
-            }
-            const auto ch = static_cast<std::uint8_t>(cell & 0xFF);
-            if (ch == '<')
-                row += "&lt;";
-            else if (ch == '>')
-                row += "&gt;";
-            else if (ch == '&')
-                row += "&amp;";
-            else if (ch == 0)
-                row += ' ';
-            else
-                row += machine::Cp437ToUtf8(ch);
-        }
-        if (lastAttr >= 0) row += "</span>";
-        rows.push_back(row);
-    }
-    while (!rows.empty() && rows.back().empty()) rows.pop_back();
-    std::string html;
-    for (const auto& row : rows) html += row + "\n";
-    return html;
 }
 
 void Finish(int status) {
@@ -392,8 +333,8 @@ void PumpEvents() {
         case kEventMouseMove:
         case kEventMouseButton:
             // n: kind, x, y, picture width, picture height (page pixels), button, down.
-            machine::MouseMoveTo(ToCell(n[1], n[3], kScreenWidth),
-                                 ToCell(n[2], n[4], kScreenHeight));
+            machine::MouseMoveTo(machine::ScreenCellAt(n[1], n[3], kScreenWidth),
+                                 machine::ScreenCellAt(n[2], n[4], kScreenHeight));
             if (kind == kEventMouseButton) machine::MouseButton(static_cast<int>(n[5]), n[6] != 0);
             break;
         case kEventBlur: ReleaseAllKeys(); break;

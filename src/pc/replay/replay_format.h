@@ -59,7 +59,6 @@ std::uint64_t ScreenHash();
 // A directory listing's checksum, without regard to the directory's order.
 std::uint64_t ListHash(std::vector<std::string> names);
 
-std::string Hex(const std::string& bytes);
 std::string Hash16(std::uint64_t h);
 // The screen checks are many: half the digits keep the file small, and still miss a change
 // only once in four billion.

@@ -2,6 +2,7 @@
 // thing the game learns from outside as it happens, and the trailer at the end.
 #include "pc/host.h"
 #include "pc/machine.h"
+#include "pc/pc_hex.h"
 #include "pc/replay/replay.h"
 #include "pc/replay/replay_format.h"
 #include "pc/replay/replay_state.h"
@@ -112,14 +113,14 @@ std::string Trailer(int status) {
         else if (m->bytes && m->bytes->empty())
             tail += "found " + name + "\n";
         else if (m->bytes)
-            tail += "found " + name + " " + Hex(*m->bytes) + "\n";
+            tail += "found " + name + " " + hex::Encode(*m->bytes) + "\n";
     }
     for (const std::string& name : rec.read) {
         const MetFile* m = Met(name);
         tail += "read " + name + " " + (m != nullptr ? m->hash : FileHash(name)) + "\n";
     }
     for (const auto& [pattern, h] : rec.lists)
-        tail += "list " + Hex(pattern) + " " + Hash16(h) + "\n";
+        tail += "list " + hex::Encode(pattern) + " " + Hash16(h) + "\n";
     return tail;
 }
 
@@ -160,7 +161,8 @@ bool StartRecording(const std::vector<std::string>& paths, const std::vector<std
     if (gReplay.rec.out.empty()) return false;
     std::string header = "brikfall-replay " + std::to_string(kVersion) + "\n";
     header += std::string("mouse ") + MouseName(machine::M().mouse.setup) + "\n";
-    for (const std::string& a : args) header += a.empty() ? "arg\n" : "arg " + Hex(a) + "\n";
+    for (const std::string& a : args)
+        header += a.empty() ? "arg\n" : "arg " + hex::Encode(a) + "\n";
     for (const char* name : kPlayerFiles) {
         const std::optional<std::string> bytes = ReadGameFile(name, kMaxPlayerFile);
         if (!bytes)
@@ -168,7 +170,7 @@ bool StartRecording(const std::vector<std::string>& paths, const std::vector<std
         else if (bytes->empty())
             header += std::string("init ") + name + "\n";
         else
-            header += std::string("init ") + name + " " + Hex(*bytes) + "\n";
+            header += std::string("init ") + name + " " + hex::Encode(*bytes) + "\n";
     }
     header += "start\n";
     RecordWrite(header);
