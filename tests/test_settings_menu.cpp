@@ -93,6 +93,7 @@ TEST(SettingsMenu, TheMenuOfAFileWithoutTheNewKeysShowsTheirDefaultsAndKeepsThem
         "Drawing (from the next start): automatic",
         "Gamepad: on",
         "Pause when the window loses focus: on",
+        "Today's challenge: set hall = URL in settings.ini",
         "Where your files are...",
         "Back to the game",
     };

@@ -77,6 +77,8 @@ const std::array<Option, 15> kOptions{{
      [](Run& r, const auto& v) { return r.replayPath = v[0], true; }},
     {{"--snapshots", "DIR", "with --record: at each script mark NAME, DIR/NAME.rec"},
      [](Run& r, const auto& v) { return r.snapshotsDir = v[0], true; }},
+    {{"--challenge", "FILE", "play the challenge FILE holds (the JSON a hall serves)"},
+     [](Run& r, const auto& v) { return r.challengePath = v[0], true; }},
     // Test-only: changes one byte of video memory at a step of a replay, as a changed rule
     // would, to check that the divergence is found.
     {{"--test-poke-vga", "STEP OFFSET BYTE", "(tests) change video memory during a replay"},
@@ -200,7 +202,8 @@ int main(int argc, char* argv[]) {
     if (!replayPath.empty()) {
         if (!scriptPath.empty() || !challengePath.empty() || !recordPath.empty() ||
             !argument.empty())
-            return Usage("--replay plays alone: no --script, --challenge, --record or game argument");
+            return Usage(
+                "--replay plays alone: no --script, --challenge, --record or game argument");
         // Before any file is compared: without the data every one would differ.
         if (pcfile::DataMissing()) {
             std::fputs(port::MissingDataText().c_str(), stderr);
