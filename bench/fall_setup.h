@@ -33,7 +33,8 @@ inline void SetUpFall(std::int16_t level) {
 // Lets the piece fall this many rows, pass by pass as in a game.
 inline void FallRows(int rows) {
     std::int16_t column = 6;
-    for (std::int16_t row = 0; row < rows; ++row) {
+    for (int r = 0; r < rows; ++r) {
+        const auto row = static_cast<std::int16_t>(r);
         DrawPiece(column, row, CurrentPiece);
         FallPasses(column, row);
         ErasePiece(column, row);

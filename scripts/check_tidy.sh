@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Runs clang-tidy (the root .clang-tidy: naming, bugprone, a few misc and performance checks) over
-# every source file of src/, with the compile database of a native build (cmake
-# -DCMAKE_EXPORT_COMPILE_COMMANDS=ON, as scripts/test.sh configures it). Any finding fails.
-# Usage: bash scripts/check_tidy.sh [BUILD_FOLDER]   (default build; TIDY_JOBS files at a time, 2)
+# every source file of src/, tests/, tools/, bench/ and fuzz/, with the compile database of a
+# native build (cmake -DCMAKE_EXPORT_COMPILE_COMMANDS=ON, as scripts/test.sh configures it); the
+# .clang-tidy of tests/, bench/ and fuzz/ relax only what the test and benchmark libraries' macros
+# force. Any finding fails.
+# Usage: bash scripts/check_tidy.sh [BUILD_FOLDER [FILE...]]   (default build, every file; TIDY_JOBS
+# files at a time, 2). Files named are checked alone (while working on them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 build=${1:-build}
+shift || true
 jobs=${TIDY_JOBS:-2}
 if [ ! -f "$build/compile_commands.json" ]; then
     echo "check_tidy.sh: no $build/compile_commands.json (configure with" \
@@ -14,9 +18,20 @@ if [ ! -f "$build/compile_commands.json" ]; then
     exit 2
 fi
 mapfile -t files < <(sed -n 's/^ *"file": "\(.*\)",\{0,1\}$/\1/p' "$build/compile_commands.json" |
-    grep "^$root/src/" | sort -u)
+    grep -E "^$root/(src|tests|tools|bench|fuzz)/" | sort -u)
+if [ $# -gt 0 ]; then
+    wanted=()
+    for f in "$@"; do
+        f=$(realpath "$f")
+        printf '%s\n' "${files[@]}" | grep -qxF "$f" ||
+            { echo "check_tidy.sh: $f is not in $build/compile_commands.json" >&2; exit 2; }
+        wanted+=("$f")
+    done
+    files=("${wanted[@]}")
+fi
 if [ ${#files[@]} -eq 0 ]; then
-    echo "check_tidy.sh: no file of src/ in $build/compile_commands.json" >&2
+    echo "check_tidy.sh: no file of src/, tests/, tools/, bench/ or fuzz/ in" \
+        "$build/compile_commands.json" >&2
     exit 2
 fi
 log=$(mktemp)
@@ -38,7 +53,7 @@ fi
 # Findings are errors (WarningsAsErrors), but a warning that slipped through fails as well.
 if [ "$status" -ne 0 ] || grep -q -E '(warning|error): ' "$log"; then
     grep -E -A3 '(warning|error): ' "$log" || cat "$log"
-    echo "check_tidy.sh: clang-tidy found problems in src/ (${#files[@]} files)" >&2
+    echo "check_tidy.sh: clang-tidy found problems (${#files[@]} files checked)" >&2
     exit 1
 fi
-echo "check_tidy.sh: ${#files[@]} files of src/ clean"
+echo "check_tidy.sh: ${#files[@]} files clean"

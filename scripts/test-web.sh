@@ -18,6 +18,11 @@ emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DBRIKFALL_NATIVE_DAT
 cmake --build build-web -j"$jobs"
 bash tests/web/node_parity.sh build/brikfall-headless build-web/brikfall-headless.js build/data \
     tests/scripts
-node tests/web/browser_test.js build-web build/brikfall-headless build/data tests/scripts
+# The page in headless Chromium, one file of checks by area (each starts its own browser), one
+# file at a time: the checks time the page's answers, which a second browser beside would slow.
+# BRIKFALL_WEB_TESTS names a few of them instead (e.g. tests/web/browser/menu.test.js), and
+# node's --test-name-pattern picks checks by name.
+# shellcheck disable=SC2086 # the list of files is split on purpose
+node --test --test-concurrency=1 ${BRIKFALL_WEB_TESTS:-tests/web/browser/*.test.js}
 # The hall's own pages on a phone's width, served by the real server.
 node tests/web/hall_pages_test.js build/brikfall-server build/data tests/replays

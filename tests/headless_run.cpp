@@ -55,7 +55,7 @@ std::string MakeTempDir() {
 }
 
 std::string MakeDataDir() {
-    const std::string templ = MakeTempDir();
+    std::string templ = MakeTempDir();
     for (const auto& entry : fs::directory_iterator(BRIKFALL_DATA_DIR))
         if (entry.is_regular_file())
             fs::copy_file(entry.path(), fs::path(templ) / entry.path().filename());

@@ -84,29 +84,29 @@ TEST(DataFiles, EveryBlockSetHolds15PicturesOf9By9) {
 
 // Every zone file: whole zones of known cell codes, no full row, and a block where the apple
 // can be hidden (zone rows 1-7, cells 0-13).
-void CheckZoneFile(const std::string& name, int min_zones) {
+void CheckZoneFile(const std::string& name, int minZones) {
     SCOPED_TRACE(name);
     const Bytes b = ReadData(name);
     ASSERT_GE(b.size(), 2u);
     const int n = Word(b, 0);
-    ASSERT_GE(n, min_zones);
+    ASSERT_GE(n, minZones);
     ASSERT_LE(n, 100);
     ASSERT_EQ(b.size(), 2u + 300u * static_cast<std::size_t>(n));
     for (int z = 0; z < n; ++z) {
         SCOPED_TRACE("zone " + std::to_string(z + 1));
         auto cell = [&](int r, int c) { return Word(b, 2 + 300 * z + 30 * r + 2 * c); };
-        bool apple_cell = false;
+        bool appleCell = false;
         for (int r = 0; r < 10; ++r) {
             int filled = 0;
             for (int c = 0; c < 15; ++c) {
                 const int v = cell(r, c);
                 EXPECT_TRUE(v == -1 || (v >= 0 && v <= 14)) << "cell code " << v;
                 filled += v != -1;
-                if (v != -1 && r >= 1 && r <= 7 && c <= 13) apple_cell = true;
+                if (v != -1 && r >= 1 && r <= 7 && c <= 13) appleCell = true;
             }
             EXPECT_LT(filled, 15) << "row " << r << " is full";
         }
-        EXPECT_TRUE(apple_cell);
+        EXPECT_TRUE(appleCell);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -95,6 +96,25 @@ std::vector<std::string> TempFiles(const std::string& dir) {
     return names;
 }
 
+// Waits (at most two minutes) until count processes are blocked waiting for the lock on the file
+// at path: the kernel lists each waiter in /proc/locks as "->" before the file's device and inode.
+bool WaitForLockWaiters(const std::string& path, int count) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::istringstream locks(ReadFile("/proc/locks"));
+        int waiting = 0;
+        for (std::string line; std::getline(locks, line);)
+            if (line.find(" -> ") != std::string::npos && line.find(inode) != std::string::npos)
+                ++waiting;
+        if (waiting >= count) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 // ---- two copies of the game --------------------------------------------------------------------
 
 TEST(SharedScores, TwoCopiesSavingAtOnceKeepEveryRecord) {
@@ -109,8 +129,12 @@ TEST(SharedScores, TwoCopiesSavingAtOnceKeepEveryRecord) {
         const DosFileLock lock("BRIKFALL.SCO");
         ann = std::async(std::launch::async, [&] { return RunScriptIn(dir, RecordScript("ann")); });
         bob = std::async(std::launch::async, [&] { return RunScriptIn(dir, RecordScript("bob")); });
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // Both wait on the lock: they got as far as they can, and neither has saved or ended.
+        EXPECT_TRUE(WaitForLockWaiters(dir + "/.BRIKFALL.SCO.lock", 2))
+            << "the two games never waited on the lock";
         EXPECT_NE(ann.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+            << "a save went ahead while another copy held the lock";
+        EXPECT_NE(bob.wait_for(std::chrono::seconds(0)), std::future_status::ready)
             << "a save went ahead while another copy held the lock";
         WriteFile("BRIKFALL.SCO", ScoreFile({{"99999", "CAT"}}));
     }
@@ -178,6 +202,7 @@ TEST_F(SaveTest, AFrontEndsOwnLockIsTakenBeforeTheTableIsReadAgain) {
 
 TEST_F(SaveTest, RecordThatNoLongerRanksLeavesTheOtherCopysTable) {
     std::vector<FileScore> best;
+    best.reserve(10);
     for (int i = 0; i < 10; ++i) best.push_back({std::to_string(1000 - i), "TOP"});
     const std::string full = ScoreFile(best);
     WriteFile("BRIKFALL.SCO", full);

@@ -1,5 +1,6 @@
 // The key file and the key redefinition screen.
 #include "data_dir_test.h"
+#include "fatal_report.h"
 #include "frontend/headless/headless.h"
 #include "gfx/framebuffer.h"
 #include "headless_run.h"
@@ -55,11 +56,11 @@ TEST_F(KeyFileTest, HostileFilesNeverReadPastTheirEnd) {
         std::string bytes;
         std::array<KeyCode, 6> table;
     };
-    const KeyCode B = kBuiltInKeys;
+    const KeyCode kB = kBuiltInKeys;
     const Case cases[] = {
-        {"empty", "", {B, B, B, B, B, B}},
-        {"one byte", Bytes({0x41}), {B, B, B, B, B, B}},
-        {"five bytes", Bytes({0x00, 0x4B, 0x00, 0x4D, 0x41}), {KeyLeft, KeyRight, B, B, B, B}},
+        {"empty", "", {kB, kB, kB, kB, kB, kB}},
+        {"one byte", Bytes({0x41}), {kB, kB, kB, kB, kB, kB}},
+        {"five bytes", Bytes({0x00, 0x4B, 0x00, 0x4D, 0x41}), {KeyLeft, KeyRight, kB, kB, kB, kB}},
         {"oversized",
          Bytes({1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 0}) + std::string(100000, 'x'),
          {1, 2, 3, 4, 5, 6}},
@@ -74,14 +75,7 @@ TEST_F(KeyFileTest, HostileFilesNeverReadPastTheirEnd) {
 
 TEST_F(KeyFileTest, MissingFileIsFatal) {
     fs::remove("BRIKFALL.CFG");
-    try {
-        LoadKeys();
-        FAIL() << "no report";
-    } catch (const machine::ProgramExit& e) {
-        EXPECT_EQ(e.status, 1);
-    }
-    const std::string screen = machine::TextScreenForTerminal(false);
-    EXPECT_NE(screen.find("Reading file BRIKFALL.CFG"), std::string::npos) << screen;
+    ExpectFatal([] { LoadKeys(); }, "Reading file BRIKFALL.CFG");
 }
 
 TEST_F(KeyFileTest, FailedWriteIsReportedAndKeepsTheOldFile) {
@@ -91,14 +85,7 @@ TEST_F(KeyFileTest, FailedWriteIsReportedAndKeepsTheOldFile) {
     WriteFile("BRIKFALL.CFG/keep", "old");
     const auto before = Names();
     machine::KeyStore(KeyEnter);
-    try {
-        SaveKeys();
-        FAIL() << "no report";
-    } catch (const machine::ProgramExit& e) {
-        EXPECT_EQ(e.status, 1);
-    }
-    const std::string screen = machine::TextScreenForTerminal(false);
-    EXPECT_NE(screen.find("Writing file BRIKFALL.CFG"), std::string::npos) << screen;
+    ExpectFatal([] { SaveKeys(); }, "Writing file BRIKFALL.CFG");
     EXPECT_EQ(ReadFile("BRIKFALL.CFG/keep"), "old");
     EXPECT_EQ(Names(), before);
 }

@@ -16,8 +16,6 @@
 #include <filesystem>
 #include <string>
 
-namespace fs = std::filesystem;
-
 namespace {
 
 class MenuTest : public DataDirTest {

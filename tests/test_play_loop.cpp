@@ -192,7 +192,7 @@ class PlayKeysTest : public PlayLoopTest {
         SetPieceShape(CurrentPiece);
     }
     // Runs the passes of one row with the keys typed; returns the piece's column.
-    std::int16_t Passes(std::vector<std::uint16_t> keys, std::int16_t column = 6) {
+    std::int16_t Passes(const std::vector<std::uint16_t>& keys, std::int16_t column = 6) {
         DrawPiece(column, 5, CurrentPiece);
         for (auto k : keys) EXPECT_TRUE(machine::KeyStore(k));
         FallPasses(column, 5);

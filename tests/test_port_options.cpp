@@ -16,6 +16,7 @@ constexpr std::array kKnown{
 
 port::SplitArgs Split(std::vector<std::string> words) {
     std::vector<char*> argv;
+    argv.reserve(words.size());
     for (std::string& w : words) argv.push_back(w.data());
     return port::SplitCommandLine(static_cast<int>(argv.size()), argv.data(), kKnown);
 }

@@ -233,6 +233,7 @@ TEST(Settings, ASaveKeepsTheLinkAndTheModeAndLeavesNothingBehind) {
     port::Settings s;
     s.volume = 64;
     std::vector<std::future<bool>> saves;
+    saves.reserve(4);
     for (int i = 0; i < 4; ++i)
         saves.push_back(
             std::async(std::launch::async, [&] { return port::SaveSettings(d.file.string(), s); }));

@@ -59,6 +59,7 @@ Measured RunMeasured(const std::string& dir, const std::string& tmp,
     std::vector<std::string> words{BRIKFALL_HEADLESS};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     Measured m;
@@ -97,51 +98,22 @@ bool HasRawControlByte(const std::string& text) {
 }
 
 TEST(ReplayHostile, EditedRecordingsAreRefusedOrDivergeAndStayInTheirScratchCopy) {
-    const auto lines = Lines(KeysSessionRecording());
-    ASSERT_GT(lines.size(), 10u);
-    const std::size_t start = Find(lines, "start");
-    const std::size_t wrote = Find(lines, "wrote ");
-    const std::size_t w = Find(lines, "w ");
+    const HostileRecording edit(KeysSessionRecording());
+    ASSERT_GT(edit.lines.size(), 10u);
+    const std::size_t start = edit.start, wrote = edit.wrote, end = edit.lines.size();
     const auto inserted = [&](std::size_t at, const std::string& record) {
-        auto l = lines;
-        l.insert(l.begin() + static_cast<std::ptrdiff_t>(at), record);
-        return Join(l);
+        return edit.Inserted(at, record);
     };
-    const auto replaced = [&](std::size_t i, const std::string& record) {
-        auto l = lines;
-        l[i] = record;
-        return Join(l);
-    };
-    std::string stars = "list ";
-    for (int i = 0; i < 63; ++i) stars += "2a";
-    stars += "51 0000000000000000"; // 63 stars and a Q: no file matches, every split is tried
-    const std::string head = Join({lines.begin(), lines.begin() + static_cast<long>(start) + 1});
     // Large texts are made only while their file is written: the child's peak memory as the
     // kernel counts it starts from what this process holds when it forks.
     const auto tinyLines = [&](std::size_t size) {
-        return [&head, size] {
-            std::string text = head;
-            while (text.size() < size) text += "k 1 1\n";
-            return text;
-        };
+        return [&edit, size] { return edit.TinyLines(size); };
     };
     const std::string escapes = inserted(start + 1, "k 1 \x1b]0;owned\x07\x1b[31mred\x1b[0m");
-    // The session's write of BRIKFALL.CFG claims other contents: the replay diverges there.
-    std::istringstream fields(lines[w]);
-    std::string kind, step, name;
-    fields >> kind >> step >> name;
-    const std::string otherWrite = replaced(w, "w " + step + " " + name + " 0000000000000000");
     const auto longJunk = [&] { return inserted(start + 1, "k 1 " + std::string(2u << 20, 'x')); };
-    // The same record again and again: each one would make the replay redo its work (write the
-    // file, read a data file, list the folder).
     const auto flood = [&](std::size_t at, const std::string& record, std::size_t count) {
-        return [&lines, at, record, count] {
-            std::string text = Join({lines.begin(), lines.begin() + static_cast<long>(at)});
-            for (std::size_t i = 0; i < count; ++i) text += record + "\n";
-            return text + Join({lines.begin() + static_cast<long>(at), lines.end()});
-        };
+        return [&edit, at, record, count] { return edit.Flooded(at, record, count); };
     };
-    const std::size_t read = Find(lines, "read ");
     struct Case {
         const char* what;
         std::function<std::string()> text; // none: a named pipe instead
@@ -161,15 +133,15 @@ TEST(ReplayHostile, EditedRecordingsAreRefusedOrDivergeAndStayInTheirScratchCopy
          "garbled file record"},
         {"wrote of a file the session never wrote", text(inserted(wrote + 1, "wrote MAKEFILE 0")),
          2, "the session never wrote MAKEFILE"},
-        {"w of a dotfile", text(inserted(w, "w " + step + " .envrc 0000000000000000")), 2,
+        {"w of a dotfile", text(inserted(edit.w, "w " + edit.step + " .envrc 0000000000000000")), 2,
          "cannot read"},
         {"read of ..", text(inserted(wrote + 1, "read .. 0000000000000000")), 2,
          "garbled data file record"},
-        {"63 stars", text(inserted(lines.size(), stars)), 2,
+        {"63 stars", text(inserted(end, HostileRecording::Stars())), 2,
          "recorded with other game data (the files matching "
          "****************************************"
          "... differ)"},
-        {"a pattern with a slash", text(inserted(lines.size(), "list 2e2e2f2a 0")), 2,
+        {"a pattern with a slash", text(inserted(end, "list 2e2e2f2a 0")), 2,
          "garbled listing record"},
         {"a FIFO", {}, 2, "not a regular file"},
         {"25 MB of tiny lines", tinyLines(25u << 20), 2, "too large for a recording"},
@@ -178,14 +150,14 @@ TEST(ReplayHostile, EditedRecordingsAreRefusedOrDivergeAndStayInTheirScratchCopy
          "cannot read 'k 1 \\x1b]0;owned\\x07\\x1b[31mred\\x1b[0m'"},
         {"a 2 MB junk line", longJunk, 2,
          "cannot read 'k 1 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'"},
-        {"another write", text(otherWrite), 1, "BRIKFALL.CFG differs from the recording"},
+        {"another write", text(edit.OtherWrite()), 1, "BRIKFALL.CFG differs from the recording"},
         {"24,500 init lines of one file", flood(start, "init BRIKFALL.SCO 00", 24500), 2,
          "a second record of BRIKFALL.SCO"},
         {"100,000 absent lines of one file", flood(start, "absent BRIKFALL.SCO", 100000), 2,
          "a second record of BRIKFALL.SCO"},
-        {"100,000 read lines of one file", flood(read, lines[read], 100000), 2,
+        {"100,000 read lines of one file", flood(edit.read, edit.lines[edit.read], 100000), 2,
          "a second record of "},
-        {"100,000 list lines of one pattern", flood(lines.size(), "list 2a 0", 100000), 2,
+        {"100,000 list lines of one pattern", flood(end, "list 2a 0", 100000), 2,
          "a second record of *"},
         {"100,000 words of command line", flood(start, "arg 41", 100000), 2,
          "more words than a command line holds"},

@@ -1,5 +1,6 @@
 // The high-score table: its file, the place of a new record and the screens.
 #include "data_dir_test.h"
+#include "fatal_report.h"
 #include "frontend/headless/headless.h"
 #include "gfx/palette.h"
 #include "headless_run.h"
@@ -124,9 +125,7 @@ TEST_F(ScoreTest, HostileFilesKeepWhatFitsAndLeaveTheRestEmpty) {
 
 TEST_F(ScoreTest, MissingFileIsFatal) {
     fs::remove("BRIKFALL.SCO");
-    EXPECT_THROW(ReadScores(), machine::ProgramExit);
-    EXPECT_NE(machine::TextScreenForTerminal(false).find("Reading file BRIKFALL.SCO"),
-              std::string::npos);
+    ExpectFatal([] { ReadScores(); }, "Reading file BRIKFALL.SCO");
 }
 
 TEST_F(ScoreTest, FailedWriteIsReportedAndKeepsTheOldFile) {
@@ -134,14 +133,8 @@ TEST_F(ScoreTest, FailedWriteIsReportedAndKeepsTheOldFile) {
     fs::create_directory("BRIKFALL.SCO");
     WriteFile("BRIKFALL.SCO/keep", "old");
     const auto before = Names();
-    try {
-        WriteScores();
-        FAIL() << "no report";
-    } catch (const machine::ProgramExit& e) {
-        EXPECT_EQ(e.status, 1);
-    }
-    EXPECT_NE(machine::TextScreenForTerminal(false).find("Writting file BRIKFALL.SCO"),
-              std::string::npos);
+    // "Writting": the game's own spelling.
+    ExpectFatal([] { WriteScores(); }, "Writting file BRIKFALL.SCO");
     EXPECT_EQ(ReadFile("BRIKFALL.SCO/keep"), "old");
     EXPECT_EQ(Names(), before);
 }

@@ -1,4 +1,5 @@
 // The text console: wprintf's codes, the cursor, wrapping, scrolling and the fatal reports.
+#include "fatal_report.h"
 #include "frontend/headless/headless.h"
 #include "gfx/fatal.h"
 #include "gfx/text_console.h"
@@ -99,22 +100,12 @@ TEST_F(TextConsole, LongTextIsCutNotOverrun) {
 }
 
 TEST_F(TextConsole, FatalReportsEndInTextModeWithStatusOne) {
-    try {
-        MemoryError("tbuffer in LoadSingleSpr", 40000);
-        FAIL();
-    } catch (const machine::ProgramExit& e) {
-        EXPECT_EQ(e.status, 1);
-    }
+    ExpectFatal([] { MemoryError("tbuffer in LoadSingleSpr", 40000); });
     EXPECT_EQ(Row(0), "MEMORY ALLOCATION ERROR");
     EXPECT_EQ(Row(1), "Variable tbuffer in LoadSingleSpr requesting 40000 bytes");
     EXPECT_EQ(Row(2).rfind("Memory available ", 0), 0u);
     EXPECT_EQ(Row(3), "Program aborted");
-    try {
-        FileError("BRIKFALL.PAL", "Reading");
-        FAIL();
-    } catch (const machine::ProgramExit& e) {
-        EXPECT_EQ(e.status, 1);
-    }
+    ExpectFatal([] { FileError("BRIKFALL.PAL", "Reading"); });
     EXPECT_EQ(Row(0), "FILE OPERATION ERROR");
     EXPECT_EQ(Row(1), "Reading file BRIKFALL.PAL");
     EXPECT_EQ(Row(2), "Program aborted");
@@ -124,12 +115,7 @@ TEST_F(TextConsole, AllocationThatRunsOutOfMemoryEndsWithTheMemoryReport) {
     int ran = 0;
     Allocate("x", 1, [&] { ++ran; });
     EXPECT_EQ(ran, 1);
-    try {
-        Allocate("blockpic[2][7] from disk", 81, [] { throw std::bad_alloc(); });
-        FAIL();
-    } catch (const machine::ProgramExit& e) {
-        EXPECT_EQ(e.status, 1);
-    }
+    ExpectFatal([] { Allocate("blockpic[2][7] from disk", 81, [] { throw std::bad_alloc(); }); });
     EXPECT_EQ(Row(1), "Variable blockpic[2][7] from disk requesting 81 bytes");
 }
 

@@ -1,4 +1,5 @@
 // The zone loader: its selection rules with and without a mouse, and the files it loads.
+#include "fatal_report.h"
 #include "frontend/headless/headless.h"
 #include "game/state.h"
 #include "input/input.h"
@@ -197,13 +198,7 @@ TEST_F(LoaderScreen, FileGoneBeforeItIsChosenEndsWithTheReadingReport) {
     fs::remove(dir_ / "A.ZNE");
     // What the loader opens for the listed entry.
     const std::string chosen = std::string(ZoneFileList.entries[0].name.data()) + ".ZNE";
-    try {
-        LoadZoneFile(chosen.c_str());
-        FAIL() << "the load returned";
-    } catch (const machine::ProgramExit& exit) {
-        EXPECT_EQ(exit.status, 1);
-    }
-    EXPECT_NE(machine::TextScreenForTerminal(false).find("Reading file A.ZNE"), std::string::npos);
+    ExpectFatal([&] { LoadZoneFile(chosen.c_str()); }, "Reading file A.ZNE");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Zone files: the count word, short and hostile files, and the loader's directory listing.
+#include "fatal_report.h"
 #include "frontend/headless/headless.h"
 #include "pc/machine.h"
 #include "pc/pc.h"
@@ -160,13 +161,7 @@ TEST_F(ZoneFiles, BytesBehindTheLastZoneAreIgnoredAndMinusOneIsStoredAsFFFF) {
 }
 
 TEST_F(ZoneFiles, MissingFileEndsTheProgramWithTheReadingReport) {
-    try {
-        LoadZoneFile("GONE.ZNE");
-        FAIL() << "the load returned";
-    } catch (const machine::ProgramExit& exit) {
-        EXPECT_EQ(exit.status, 1);
-    }
-    std::string screen = machine::TextScreenForTerminal(false);
+    const std::string screen = ExpectFatal([] { LoadZoneFile("GONE.ZNE"); });
     EXPECT_NE(screen.find("FILE OPERATION ERROR"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Reading file GONE.ZNE"), std::string::npos) << screen;
 }

@@ -48,6 +48,13 @@ function chromiumProcesses(rootPid) {
   return all.filter((p) => ours.has(p.pid));
 }
 
+// Waits until the page has shown no new frame for ms (false when it does not within deadline).
+async function stillFor(browser, ms, deadline) {
+  return browser.waitFor(`(() => { const f = Module.brik.frames, t = performance.now();
+    if (window.stillFrames !== f) { window.stillFrames = f; window.stillSince = t; }
+    return t - window.stillSince >= ${ms}; })()`, deadline);
+}
+
 async function cpuShare(pids) {
   const before = pids.map(cpuTicks);
   const t0 = Date.now();
@@ -134,7 +141,8 @@ async function main() {
     }
     console.log(`first frame: ${firsts.map((v) => v.toFixed(0)).join(', ')} ms after navigation (3 loads)`);
 
-    await sleep(6000); // at the menu
+    // At the menu: the title, its drawing and the fade are over once the page keeps still.
+    if (!await stillFor(browser, 1000, 60000)) console.log('the page never kept still at the menu');
     const renderers = () => chromiumProcesses(browser.chrome.pid).filter((p) => p.type === 'renderer').map((p) => p.pid);
     const everything = () => chromiumProcesses(browser.chrome.pid).map((p) => p.pid);
     const [menuRenderer, menuAll] = await Promise.all([cpuShare(renderers()), cpuShare(everything())]);
@@ -146,11 +154,15 @@ async function main() {
     } else {
       console.log('cpu at the menu left alone: the page never stopped listening for pads');
     }
-    for (const [code, key] of [['Digit1', '1'], ['Digit1', '1'], ['Enter', 'Enter']]) {
+    // PLAY, the standard set (each screen drawn and waiting before the next key), zone 1.
+    for (const [code, key] of [['Digit1', '1'], ['Digit1', '1']]) {
+      const frames = await browser.eval('Module.brik.frames');
       await browser.key(code, key);
-      await sleep(400);
+      await browser.waitFor(`Module.brik.frames > ${frames}`, 10000);
+      await stillFor(browser, 300, 10000);
     }
-    await sleep(1000);
+    await browser.key('Enter', 'Enter');
+    if (!await browser.waitFor('Module.brik.hintsNow().inGame', 10000)) console.log('no game started');
     const framesBefore = await browser.eval('Module.brik.frames');
     const [gameRenderer, gameAll] = await Promise.all([cpuShare(renderers()), cpuShare(everything())]);
     const framesShown = (await browser.eval('Module.brik.frames')) - framesBefore;

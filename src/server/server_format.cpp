@@ -143,8 +143,7 @@ std::string Minutes(std::int64_t ms) {
     return buf;
 }
 
-std::int64_t PeriodStart(const std::string& period) {
-    const std::int64_t now = Now();
+std::int64_t PeriodStart(const std::string& period, std::int64_t now) {
     if (period == "today") return now - now % 86400;
     if (period == "month") {
         const std::time_t tt = static_cast<std::time_t>(now);

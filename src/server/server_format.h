@@ -34,7 +34,8 @@ std::string UrlPart(const std::string& text);
 std::string Iso(std::int64_t t);
 std::string Minutes(std::int64_t ms);
 // The start of today or of this month (UTC) for "today" and "month"; 0 for any other period.
-std::int64_t PeriodStart(const std::string& period);
+// now is the time it is asked at (the tests give their own).
+std::int64_t PeriodStart(const std::string& period, std::int64_t now = Now());
 
 // Piece sets by number (1-3) and by name ("standard", or the number as text); 0 for none.
 const char* PieceSetName(int set);

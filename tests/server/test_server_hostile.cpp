@@ -80,28 +80,10 @@ std::vector<Case> CorpusCases() {
 
 // The hand edits of the replay's hostile tests, on a session of this build.
 std::vector<Case> EditedCases() {
-    const auto lines = Lines(KeysSessionRecording());
-    const std::size_t start = Find(lines, "start");
-    const std::size_t wrote = Find(lines, "wrote ");
-    const std::size_t w = Find(lines, "w ");
+    const HostileRecording edit(KeysSessionRecording());
+    const std::size_t start = edit.start, wrote = edit.wrote, end = edit.lines.size();
     const auto inserted = [&](std::size_t at, const std::string& record) {
-        auto l = lines;
-        l.insert(l.begin() + static_cast<std::ptrdiff_t>(at), record);
-        return Join(l);
-    };
-    std::istringstream fields(lines[w]);
-    std::string kind, step, name;
-    fields >> kind >> step >> name;
-    auto otherWrite = lines;
-    otherWrite[w] = "w " + step + " " + name + " 0000000000000000";
-    std::string stars = "list ";
-    for (int i = 0; i < 63; ++i) stars += "2a";
-    stars += "51 0000000000000000";
-    const std::string head = Join({lines.begin(), lines.begin() + static_cast<long>(start) + 1});
-    const auto tinyLines = [&](std::size_t size) {
-        std::string text = head;
-        while (text.size() < size) text += "k 1 1\n";
-        return text;
+        return edit.Inserted(at, record);
     };
     return {
         {"init of a dotfile", inserted(start, "init .bashrc 6563686f206f776e6564"), "refused",
@@ -115,31 +97,25 @@ std::vector<Case> EditedCases() {
          "garbled file record"},
         {"wrote of a file never written", inserted(wrote + 1, "wrote MAKEFILE 0"), "refused",
          "the session never wrote MAKEFILE"},
-        {"w of a dotfile", inserted(w, "w " + step + " .envrc 0000000000000000"), "refused",
-         "cannot read"},
+        {"w of a dotfile", inserted(edit.w, "w " + edit.step + " .envrc 0000000000000000"),
+         "refused", "cannot read"},
         {"read of ..", inserted(wrote + 1, "read .. 0000000000000000"), "refused",
          "garbled data file record"},
-        {"63 stars", inserted(lines.size(), stars), "refused",
+        {"63 stars", inserted(end, HostileRecording::Stars()), "refused",
          "recorded with other game data (the files matching ****"},
-        {"a pattern with a slash", inserted(lines.size(), "list 2e2e2f2a 0"), "refused",
+        {"a pattern with a slash", inserted(end, "list 2e2e2f2a 0"), "refused",
          "garbled listing record"},
         {"escape bytes", inserted(start + 1, "k 1 \x1b]0;owned\x07\x1b[31mred\x1b[0m"), "refused",
          "cannot read 'k 1 \\\\x1b]0;owned\\\\x07"},
-        {"another write", Join(otherWrite), "refused", "BRIKFALL.CFG differs from the recording"},
-        {"500 KB of tiny lines", tinyLines(500u << 10), "refused",
+        {"another write", edit.OtherWrite(), "refused", "BRIKFALL.CFG differs from the recording"},
+        {"500 KB of tiny lines", edit.TinyLines(500u << 10), "refused",
          "cut short: the recording has no end"},
         {"a 400 KB junk line", inserted(start + 1, "k 1 " + std::string(400u << 10, 'x')),
          "refused", "cannot read 'k 1 xxxxxxxx"},
-        {"24,500 init lines of one file",
-         [&] {
-             auto l = lines;
-             l.insert(l.begin() + static_cast<std::ptrdiff_t>(start), 24500,
-                      "init BRIKFALL.SCO 00");
-             return Join(l);
-         }(),
+        {"24,500 init lines of one file", edit.Flooded(start, "init BRIKFALL.SCO 00", 24500),
          "refused", "a second record of BRIKFALL.SCO"},
         // Past the server's size limit: refused before anything is stored or played.
-        {"4 MB of tiny lines", tinyLines((4u << 20) - 6), "413", "larger than"},
+        {"4 MB of tiny lines", edit.TinyLines((4u << 20) - 6), "413", "larger than"},
         {"a 2 MB junk line", inserted(start + 1, "k 1 " + std::string(2u << 20, 'x')), "413",
          "larger than"},
     };

@@ -47,6 +47,7 @@ TEST_F(Cluster, TwoApiProcessesAndTwoWorkersVerifyEveryRunOnce) {
     // Submissions from four clients at once, half to each API process.
     std::vector<long long> ids(static_cast<std::size_t>(runs), -1);
     std::vector<std::thread> clients;
+    clients.reserve(4);
     for (int c = 0; c < 4; ++c)
         clients.emplace_back([&, c] {
             auto client = (c % 2 == 0 ? a : b).Client();

@@ -1,3 +1,4 @@
+// @ts-check
 // A small DevTools-protocol client: starts Debian's Chromium headless on a fresh profile, serves a
 // folder on 127.0.0.1, and drives one page (keys, mouse, script evaluation, canvas pixels).
 'use strict';
@@ -8,6 +9,7 @@ const path = require('path');
 const { spawn } = require('child_process');
 const WebSocket = require('ws');
 
+/** @type {{ [extension: string]: string }} */
 const kTypes = {
   '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.json': 'application/json', '.webmanifest': 'application/manifest+json',
@@ -15,9 +17,10 @@ const kTypes = {
 };
 
 // Serves the files of root (no listing, nothing outside it) on 127.0.0.1, on a free port.
+/** @param {string} root @returns {Promise<http.Server>} */
 function serve(root) {
   const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const name = decodeURIComponent(new URL(req.url || '/', 'http://x').pathname);
     const file = path.join(root, name === '/' ? 'index.html' : name);
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404);
@@ -31,8 +34,10 @@ function serve(root) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
+/** @param {number} ms @returns {Promise<void>} */
 function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
 
+/** @param {string} url @returns {Promise<any>} */
 function getJson(url) {
   return new Promise((resolve, reject) => {
     http.get(url, (res) => {
@@ -43,7 +48,32 @@ function getJson(url) {
   });
 }
 
+/**
+ * @typedef {object} LaunchOptions
+ * @property {object} [preferences] the profile's settings
+ * @property {number} [width] the window's size
+ * @property {number} [height]
+ * @property {string} [binary] the browser to run (chromium)
+ */
+/** @typedef {{ method: string, params: any }} CdpEvent an event the page's target sends */
+
 class Browser {
+  constructor() {
+    /** @type {import('child_process').ChildProcessWithoutNullStreams | import('child_process').ChildProcess | null} */
+    this.chrome = null;
+    this.profile = '';
+    this.port = 0;
+    this.child = false; // another window of a browser: closing it closes only the window
+    /** @type {WebSocket | null} */
+    this.ws = null;
+    this.nextId = 0;
+    /** @type {Map<number, { resolve: (v: any) => void, reject: (e: Error) => void }>} */
+    this.pending = new Map();
+    /** @type {((e: CdpEvent) => void) | null} */
+    this.onEvent = null;
+  }
+
+  /** @param {LaunchOptions} options @returns {Promise<Browser>} */
   static async launch(options = {}) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-chromium-'));
     if (options.preferences) {
@@ -57,6 +87,7 @@ class Browser {
       '--remote-debugging-address=127.0.0.1', '--remote-debugging-port=0',
       `--window-size=${options.width || 960},${options.height || 720}`, 'about:blank'];
     const chrome = spawn(options.binary || 'chromium', args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    /** @type {number} */
     const port = await new Promise((resolve, reject) => {
       let text = '';
       const timer = setTimeout(() => reject(new Error('chromium did not start: ' + text)), 30000);
@@ -72,52 +103,63 @@ class Browser {
     b.profile = profile;
     b.port = port;
     const targets = await getJson(`http://127.0.0.1:${port}/json/list`);
-    const page = targets.find((t) => t.type === 'page');
+    const page = targets.find((/** @type {{ type: string }} */ t) => t.type === 'page');
     await b.connect(page.webSocketDebuggerUrl);
     return b;
   }
 
+  /** @param {string} url @returns {Promise<void>} */
   connect(url) {
-    this.ws = new WebSocket(url, { perMessageDeflate: false, maxPayload: 256 * 1024 * 1024 });
+    const ws = this.ws = new WebSocket(url, { perMessageDeflate: false, maxPayload: 256 * 1024 * 1024 });
     this.nextId = 0;
     this.pending = new Map();
-    this.ws.on('message', (m) => {
-      const d = JSON.parse(m);
+    ws.on('message', (m) => {
+      const d = JSON.parse(m.toString());
       if (d.method && this.onEvent) this.onEvent(d);
       if (d.id === undefined || !this.pending.has(d.id)) return;
-      const { resolve, reject } = this.pending.get(d.id);
+      const waiting = this.pending.get(d.id);
       this.pending.delete(d.id);
-      if (d.error) reject(new Error(JSON.stringify(d.error)));
-      else resolve(d.result);
+      if (!waiting) return;
+      if (d.error) waiting.reject(new Error(JSON.stringify(d.error)));
+      else waiting.resolve(d.result);
     });
-    return new Promise((resolve, reject) => { this.ws.on('open', resolve); this.ws.on('error', reject); });
+    return new Promise((resolve, reject) => { ws.on('open', () => resolve()); ws.on('error', reject); });
   }
 
+  /** @param {string} method @param {object} [params] @returns {Promise<any>} */
   send(method, params = {}) {
     const id = ++this.nextId;
+    if (!this.ws) return Promise.reject(new Error('not connected'));
     this.ws.send(JSON.stringify({ id, method, params }));
     return new Promise((resolve, reject) => this.pending.set(id, { resolve, reject }));
   }
 
+  // The value of an expression in the page (a promise's, once it settles).
+  /** @param {string} expression @returns {Promise<any>} */
   async eval(expression) {
     const r = await this.send('Runtime.evaluate', { expression, awaitPromise: true, returnByValue: true });
     if (r.exceptionDetails) throw new Error(`${expression}: ${JSON.stringify(r.exceptionDetails)}`);
     return r.result.value;
   }
 
+  /** @param {string} url */
   async open(url) {
     await this.send('Page.enable');
     await this.send('Page.navigate', { url });
     await this.waitFor('document.readyState === "complete"', 30000);
   }
 
-  async reload() {
-    await this.send('Page.reload', { ignoreCache: true });
-    await sleep(200);
-    await this.waitFor('document.readyState === "complete"', 30000);
+  // Loads the page again (from the network, unless ignoreCache is false: the service worker's
+  // cache, as a player's reload). The old page's readyState is "complete" too: the new one is
+  // told apart by a mark only the old one carries.
+  async reload(ignoreCache = true) {
+    await this.eval('window.cdpOldPage = true');
+    await this.send('Page.reload', { ignoreCache });
+    await this.waitFor('!window.cdpOldPage && document.readyState === "complete"', 30000);
   }
 
-  // Polls an expression until it is true; returns its last value.
+  // Polls an expression until it is true, at most ms; returns its last value.
+  /** @param {string} expression @param {number} ms @returns {Promise<any>} */
   async waitFor(expression, ms) {
     const end = Date.now() + ms;
     for (;;) {
@@ -130,17 +172,20 @@ class Browser {
   }
 
   // A key as the page sees it: KeyboardEvent code, key, and modifiers (1 Alt, 2 Ctrl, 8 Shift).
+  /** @param {string} code @param {string} key */
   async key(code, key, modifiers = 0) {
     await this.send('Input.dispatchKeyEvent', { type: 'keyDown', code, key, modifiers });
     await this.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key, modifiers });
   }
 
   // The page position of the centre of screen pixel (x, y) on the canvas.
+  /** @param {number} x @param {number} y @returns {Promise<[number, number]>} */
   async screenToPage(x, y) {
     return this.eval(`(() => { const r = document.getElementById('screen').getBoundingClientRect();
       return [r.left + (${x} + 0.5) * r.width / 320, r.top + (${y} + 0.5) * r.height / 200]; })()`);
   }
 
+  /** @param {number} x @param {number} y */
   async click(x, y) {
     const [px, py] = await this.screenToPage(x, y);
     await this.send('Input.dispatchMouseEvent', { type: 'mouseMoved', x: px, y: py });
@@ -162,7 +207,7 @@ class Browser {
   async newWindow() {
     const { targetId } = await this.send('Target.createTarget', { url: 'about:blank', newWindow: true });
     const targets = await getJson(`http://127.0.0.1:${this.port}/json/list`);
-    const page = targets.find((t) => t.id === targetId);
+    const page = targets.find((/** @type {{ id: string }} */ t) => t.id === targetId);
     const b = new Browser();
     b.port = this.port;
     b.child = true;
@@ -171,50 +216,60 @@ class Browser {
   }
 
   // A phone: its screen size, touch, and the page kept focused.
+  /** @param {number} width @param {number} height */
   async phone(width, height) {
     await this.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: true });
     await this.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 5 });
   }
 
   // The centre of the page element selected, in page pixels.
+  /** @param {string} selector @returns {Promise<[number, number]>} */
   async centreOf(selector) {
     return this.eval(`(() => { const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
       return [r.left + r.width / 2, r.top + r.height / 2]; })()`);
   }
 
-  // A finger on the page at (x, y) page pixels, held for ms.
+  // A finger on the page at (x, y) page pixels, held for ms: how long a finger stays is the input
+  // itself (a long press is the right button).
+  /** @param {number} x @param {number} y */
   async touch(x, y, ms = 60) {
     await this.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] });
     await sleep(ms);
     await this.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
   }
 
+  /** @param {string} selector */
   async tapElement(selector, ms = 60) {
     const [x, y] = await this.centreOf(selector);
     await this.touch(x, y, ms);
   }
 
+  /** @param {number} x @param {number} y */
   async tapScreen(x, y, ms = 60) {
     const [px, py] = await this.screenToPage(x, y);
     await this.touch(px, py, ms);
   }
 
   pids() {
-    return [this.chrome.pid];
+    return this.chrome ? [this.chrome.pid] : [];
   }
 
   async close() {
     if (this.child) {
       try { await this.send('Page.close'); } catch (e) { /* already gone */ }
-      this.ws.close();
+      this.ws?.close();
       return;
     }
     try { await this.send('Browser.close'); } catch (e) { /* already gone */ }
-    await new Promise((resolve) => {
-      if (this.chrome.exitCode !== null) return resolve();
-      const timer = setTimeout(() => { this.chrome.kill('SIGKILL'); resolve(); }, 5000);
-      this.chrome.on('exit', () => { clearTimeout(timer); resolve(); });
-    });
+    const chrome = this.chrome;
+    if (chrome) {
+      await new Promise((resolve) => {
+        if (chrome.exitCode !== null) return resolve(null);
+        // A deadline for the browser's own exit, then it is killed.
+        const timer = setTimeout(() => { chrome.kill('SIGKILL'); resolve(null); }, 5000);
+        chrome.on('exit', () => { clearTimeout(timer); resolve(null); });
+      });
+    }
     fs.rmSync(this.profile, { recursive: true, force: true });
   }
 }

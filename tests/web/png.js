@@ -1,8 +1,10 @@
+// @ts-check
 // Reads the native runner's screenshots: 8-bit RGB PNGs, not interlaced.
 'use strict';
 const fs = require('fs');
 const zlib = require('zlib');
 
+/** @param {string} file @returns {{ width: number, height: number, rgb: Buffer }} */
 function readRgbPng(file) {
   const bytes = fs.readFileSync(file);
   let at = 8;

@@ -53,13 +53,14 @@ run_window() { cd "$work/player" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy 
     TMPDIR="$work/tmp" exec "$window" "$@"; }
 run_window >/dev/null 2>&1 & first=$!
 run_window >/dev/null 2>&1 & second=$!
-# Both have started once their recordings hold a header; a moment later they wait at the title.
+# Both have started once their recordings hold a header. They take SIGTERM from then on (the
+# handler is set before the recording starts): a session ended at any point after is whole.
 started() { find "$work/player/recordings" -name '2[0-9]*.rec' ! -name '2020-*' -size +0 | wc -l; }
 for _ in $(seq 300); do
     [ "$(started)" = 2 ] && break
     sleep 0.1
 done
-sleep 1
+[ "$(started)" = 2 ] || { echo "the two copies never started their recordings"; exit 1; }
 kill -TERM "$first" "$second"
 wait "$first" "$second" || true
 sessions=$(find "$work/player/recordings" -mindepth 1 -maxdepth 1 -printf '%f\n' | grep -v '^2020-' || true)

@@ -51,7 +51,6 @@ start() {
         sleep 0.1
     done
     [ -n "$window" ] || { fail "no window"; cat "$home/out"; return 1; }
-    sleep 2 # the window manager's and the game's own moves settle
 }
 stop() {
     kill "$game_pid" 2>/dev/null || true
@@ -70,19 +69,37 @@ geometry() {
     read -r L R T B <<<"$(echo "${extents:-0, 0, 0, 0}" | tr -d ,)"
     L=${L:-0} R=${R:-0} T=${T:-0} B=${B:-0}
 }
+# until_geometry TEST...: reads the window's geometry until TEST holds, at most 10 s (the window
+# manager's and the game's own moves take a moment); false when it never does.
+until_geometry() {
+    for _ in $(seq 100); do
+        geometry
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+# The largest 4:3 window, wholly on the display; the whole display.
+fits_4_3() {
+    [ $((WIDTH * 3)) -eq $((HEIGHT * 4)) ] && [ $((X - L)) -ge 0 ] && [ $((Y - T)) -ge 0 ] &&
+        [ $((X + WIDTH + R)) -le 1280 ] && [ $((Y + HEIGHT + B)) -le 1024 ]
+}
+fills_display() { [ "$WIDTH" -eq 1280 ] && [ "$HEIGHT" -eq 1024 ]; }
 
 for wm in none openbox; do
     if [ "$wm" = openbox ]; then
         openbox >/dev/null 2>&1 &
         pids+=($!)
-        sleep 1
+        # Running once it names itself on the root window.
+        for _ in $(seq 100); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+            sleep 0.1
+        done
     fi
 
     # Far too large: the largest 4:3 window that fits, wholly on the display.
     start "" --window 5000x5000
-    geometry
-    { [ $((WIDTH * 3)) -eq $((HEIGHT * 4)) ] && [ $((X - L)) -ge 0 ] && [ $((Y - T)) -ge 0 ] &&
-        [ $((X + WIDTH + R)) -le 1280 ] && [ $((Y + HEIGHT + B)) -le 1024 ]; } ||
+    until_geometry fits_4_3 ||
         fail "--window 5000x5000 gave ${WIDTH}x$HEIGHT at $X,$Y (frame $L $R $T $B)"
     echo "$wm: --window 5000x5000 opens ${WIDTH}x$HEIGHT at $X,$Y, frame $L $R $T $B"
     # The icon, every size brikdata draws.
@@ -97,17 +114,14 @@ for wm in none openbox; do
     if [ "$wm" = none ]; then
         xdotool windowfocus --sync "$window" 2>/dev/null || true
         xdotool key Print
-        for _ in $(seq 30); do compgen -G "$home/Pics/brikfall/brikfall_*.png" >/dev/null && break; sleep 0.1; done
+        for _ in $(seq 100); do compgen -G "$home/Pics/brikfall/brikfall_*.png" >/dev/null && break; sleep 0.1; done
         compgen -G "$home/Pics/brikfall/brikfall_*.png" >/dev/null || fail "no screenshot in ~/Pics/brikfall"
     fi
     stop
 
     # Full screen at start: the whole display.
     start "fullscreen = on\n"
-    geometry
-    if [ "$WIDTH" -ne 1280 ] || [ "$HEIGHT" -ne 1024 ]; then
-        fail "fullscreen = on gave ${WIDTH}x$HEIGHT"
-    fi
+    until_geometry fills_display || fail "fullscreen = on gave ${WIDTH}x$HEIGHT"
     echo "$wm: fullscreen = on opens ${WIDTH}x$HEIGHT"
     stop
 done

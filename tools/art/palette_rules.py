@@ -1,6 +1,6 @@
 """Reads data/palette.txt, the rules the game's 256 colours are built from.
 
-The data tool (tools/palette.cpp) builds BRIKFALL.PAL from the same rules; this copy gives the
+The data tool (tools/tools_palette.cpp) builds BRIKFALL.PAL from the same rules; this copy gives the
 art scripts the colours for their PNGs and the entry numbers of the named ramps.
 """
 import os

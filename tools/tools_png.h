@@ -13,8 +13,8 @@ struct IndexedImage {
 
 // Throws std::runtime_error unless the file is a palette-indexed PNG; the indices are kept as
 // they are (they are game palette numbers, whatever colours the PNG's own palette shows).
-IndexedImage read_indexed_png(const std::string& path);
+IndexedImage ReadIndexedPng(const std::string& path);
 
 // rgb holds width * height * 3 bytes of 8-bit red, green, blue.
-void write_rgb_png(const std::string& path, int width, int height,
-                   const std::vector<std::uint8_t>& rgb);
+void WriteRgbPng(const std::string& path, int width, int height,
+                 const std::vector<std::uint8_t>& rgb);

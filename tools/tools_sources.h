@@ -2,6 +2,9 @@
 // scores. Every reader throws std::runtime_error naming the file and line of a fault.
 #pragma once
 
+// A zone as the game holds and stores it: kZoneRows rows of kZoneColumns cells, row by row.
+#include "zones/zone_table.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,10 +13,6 @@
 inline constexpr int kGlyphSize = 10;
 inline constexpr int kGlyphCount = 224; // codes 32..255
 using Glyph = std::array<std::uint8_t, kGlyphSize * kGlyphSize>;
-
-inline constexpr int kZoneRows = 10;
-inline constexpr int kZoneCols = 15;
-using Zone = std::array<std::int16_t, kZoneRows * kZoneCols>;
 
 struct DrawRecord {
     bool line = true; // false: a single pixel at (x1, y1)
@@ -30,8 +29,8 @@ struct ScoreEntry {
     std::int16_t set = 0;
 };
 
-std::vector<Glyph> read_font_source(const std::string& path);
-std::vector<Zone> read_zone_source(const std::string& path);
-std::vector<DrawRecord> read_drawing_source(const std::string& path);
-KeyTable read_keys_source(const std::string& path);
-std::vector<ScoreEntry> read_scores_source(const std::string& path);
+std::vector<Glyph> ReadFontSource(const std::string& path);
+std::vector<Zone> ReadZoneSource(const std::string& path);
+std::vector<DrawRecord> ReadDrawingSource(const std::string& path);
+KeyTable ReadKeysSource(const std::string& path);
+std::vector<ScoreEntry> ReadScoresSource(const std::string& path);

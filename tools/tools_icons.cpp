@@ -1,8 +1,8 @@
-#include "icons.h"
+#include "tools_icons.h"
 
-#include "build.h"
-#include "canvas.h"
-#include "formats.h"
+#include "tools_build.h"
+#include "tools_canvas.h"
+#include "tools_formats.h"
 
 #include <array>
 #include <filesystem>
@@ -19,10 +19,10 @@ constexpr int kBase = 2 * kCell;
 
 } // namespace
 
-void run_icons(const std::string& data_dir, const std::string& out_dir) {
-    const fs::path dir(data_dir);
-    const Palette pal = decode_palette(read_bytes((dir / "BRIKFALL.PAL").string()));
-    const auto blocks = decode_sprites(read_bytes((dir / "BLOCKS0.SPR").string()));
+void RunIcons(const std::string& dataDir, const std::string& outDir) {
+    const fs::path dir(dataDir);
+    const Palette pal = DecodePalette(ReadBytes((dir / "BRIKFALL.PAL").string()));
+    const auto blocks = DecodeSprites(ReadBytes((dir / "BLOCKS0.SPR").string()));
     if (blocks.size() < kBlocksPerSet) throw std::runtime_error("block set too short");
 
     Canvas icon(kBase, kBase);
@@ -32,21 +32,21 @@ void run_icons(const std::string& data_dir, const std::string& out_dir) {
         const int ox = (k % 2) * kCell, oy = (k / 2) * kCell;
         for (int y = 0; y < kCell && y < s.height; ++y)
             for (int x = 0; x < kCell && x < s.width; ++x)
-                icon.put(ox + x, oy + y, s.pixels[static_cast<std::size_t>(y) * s.width + x]);
+                icon.Put(ox + x, oy + y, s.pixels[static_cast<std::size_t>(y) * s.width + x]);
     }
-    fs::create_directories(out_dir);
+    fs::create_directories(outDir);
     // Whole multiples of the 16-pixel drawing keep every edge sharp.
     for (int size : {16, 32, 48, 64, 128, 192, 256, 512})
-        save_png(icon, pal, size / kBase,
-                 (fs::path(out_dir) / ("brikfall-" + std::to_string(size) + ".png")).string());
+        SavePng(icon, pal, size / kBase,
+                (fs::path(outDir) / ("brikfall-" + std::to_string(size) + ".png")).string());
 
     // For launchers that cut icons to their own shape (a circle, a squircle): the drawing at
     // half the width on black, well inside the central circle of 80 % they keep.
     Canvas maskable(2 * kBase, 2 * kBase, 0);
     for (int y = 0; y < kBase; ++y)
-        for (int x = 0; x < kBase; ++x) maskable.put(kBase / 2 + x, kBase / 2 + y, icon.get(x, y));
+        for (int x = 0; x < kBase; ++x) maskable.Put(kBase / 2 + x, kBase / 2 + y, icon.Get(x, y));
     for (int size : {192, 512})
-        save_png(
+        SavePng(
             maskable, pal, size / (2 * kBase),
-            (fs::path(out_dir) / ("brikfall-maskable-" + std::to_string(size) + ".png")).string());
+            (fs::path(outDir) / ("brikfall-maskable-" + std::to_string(size) + ".png")).string());
 }

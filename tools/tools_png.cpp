@@ -1,4 +1,4 @@
-#include "png_io.h"
+#include "tools_png.h"
 
 #include <png.h>
 
@@ -16,11 +16,11 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // libpng reports errors by longjmp; the callers below keep every object that owns memory
 // outside the frame that calls setjmp.
-void png_warn(png_structp, png_const_charp) {}
+void PngWarn(png_structp, png_const_charp) {}
 
 // Reads the picture into img; false on any libpng or format error.
-bool read_core(png_structp png, png_infop info, std::FILE* f, IndexedImage& img,
-               std::vector<png_bytep>& rows) {
+bool ReadCore(png_structp png, png_infop info, std::FILE* f, IndexedImage& img,
+              std::vector<png_bytep>& rows) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, f);
     png_read_info(png, info);
@@ -40,8 +40,8 @@ bool read_core(png_structp png, png_infop info, std::FILE* f, IndexedImage& img,
     return true;
 }
 
-bool write_core(png_structp png, png_infop info, std::FILE* f, int width, int height,
-                const std::vector<std::uint8_t>& rgb) {
+bool WriteCore(png_structp png, png_infop info, std::FILE* f, int width, int height,
+               const std::vector<std::uint8_t>& rgb) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_init_io(png, f);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -55,28 +55,28 @@ bool write_core(png_structp png, png_infop info, std::FILE* f, int width, int he
 
 } // namespace
 
-IndexedImage read_indexed_png(const std::string& path) {
+IndexedImage ReadIndexedPng(const std::string& path) {
     FilePtr f(std::fopen(path.c_str(), "rb"));
     if (!f) throw std::runtime_error("cannot open " + path);
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_warn);
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarn);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     IndexedImage img;
     std::vector<png_bytep> rows;
-    const bool ok = info && read_core(png, info, f.get(), img, rows);
+    const bool ok = info && ReadCore(png, info, f.get(), img, rows);
     png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     if (!ok) throw std::runtime_error(path + ": not a readable palette-indexed PNG");
     return img;
 }
 
-void write_rgb_png(const std::string& path, int width, int height,
-                   const std::vector<std::uint8_t>& rgb) {
+void WriteRgbPng(const std::string& path, int width, int height,
+                 const std::vector<std::uint8_t>& rgb) {
     if (rgb.size() != static_cast<std::size_t>(width) * height * 3)
         throw std::runtime_error("preview buffer size mismatch");
     FilePtr f(std::fopen(path.c_str(), "wb"));
     if (!f) throw std::runtime_error("cannot write " + path);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, png_warn);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, PngWarn);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
-    const bool ok = info && write_core(png, info, f.get(), width, height, rgb);
+    const bool ok = info && WriteCore(png, info, f.get(), width, height, rgb);
     png_destroy_write_struct(&png, info ? &info : nullptr);
     if (!ok) throw std::runtime_error("cannot write " + path);
 }

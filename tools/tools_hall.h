@@ -5,5 +5,5 @@
 #include <string>
 
 // Writes title.png (the title picture through the palette, one pixel a pixel) and colours.css
-// (the few palette entries the pages use, as CSS custom properties) into out_dir.
-void run_hall(const std::string& data_dir, const std::string& out_dir);
+// (the few palette entries the pages use, as CSS custom properties) into outDir.
+void RunHall(const std::string& dataDir, const std::string& outDir);

@@ -14,7 +14,7 @@ using Palette = std::array<Rgb, 256>;
 // Builds the palette from its rules (data/palette.txt): named colours and runs of entries
 // through them. Throws std::runtime_error naming the file and line of a fault, and when an
 // entry is left without a colour or given two.
-Palette read_palette_source(const std::string& path);
+Palette ReadPaletteSource(const std::string& path);
 
 // File order is green, blue, red per entry.
-std::array<std::uint8_t, 768> palette_file_bytes(const Palette& pal);
+std::array<std::uint8_t, 768> PaletteFileBytes(const Palette& pal);

@@ -3,4 +3,4 @@
 
 #include <string>
 
-void run_preview(const std::string& data_dir, const std::string& png_dir);
+void RunPreview(const std::string& dataDir, const std::string& pngDir);

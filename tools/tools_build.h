@@ -20,4 +20,4 @@ inline constexpr int kBlockSets = 9;
 inline constexpr int kBlocksPerSet = 15;
 inline constexpr int kBlockSize = 9;
 
-void run_build(const std::string& src_dir, const std::string& out_dir);
+void RunBuild(const std::string& srcDir, const std::string& outDir);

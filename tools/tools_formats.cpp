@@ -1,4 +1,4 @@
-#include "formats.h"
+#include "tools_formats.h"
 
 #include <fstream>
 #include <iterator>
@@ -6,7 +6,7 @@
 
 namespace {
 
-void put16(Bytes& out, int v) {
+void Put16(Bytes& out, int v) {
     const auto u = static_cast<std::uint16_t>(v);
     out.push_back(static_cast<std::uint8_t>(u & 0xFF));
     out.push_back(static_cast<std::uint8_t>(u >> 8));
@@ -16,88 +16,89 @@ void put16(Bytes& out, int v) {
 struct Cursor {
     const Bytes& data;
     std::size_t pos = 0;
-    bool at_end() const { return pos >= data.size(); }
-    std::uint8_t u8() {
+    bool AtEnd() const { return pos >= data.size(); }
+    std::uint8_t U8() {
         if (pos >= data.size()) throw std::runtime_error("file ends inside a record");
         return data[pos++];
     }
-    std::int16_t s16() {
-        const int lo = u8();
-        const int hi = u8();
+    std::int16_t S16() {
+        const int lo = U8();
+        const int hi = U8();
         return static_cast<std::int16_t>(lo | hi << 8);
     }
 };
 
 } // namespace
 
-Bytes encode_sprite(const Sprite& s) {
+Bytes EncodeSprite(const Sprite& s) {
     if (s.pixels.size() != static_cast<std::size_t>(s.width) * s.height)
         throw std::runtime_error("sprite pixel count does not match its size");
     Bytes out;
-    put16(out, s.width);
-    put16(out, s.height);
+    Put16(out, s.width);
+    Put16(out, s.height);
     out.insert(out.end(), s.pixels.begin(), s.pixels.end());
     return out;
 }
 
-Bytes encode_font(const std::vector<Glyph>& glyphs) {
+Bytes EncodeFont(const std::vector<Glyph>& glyphs) {
     if (glyphs.size() != kGlyphCount) throw std::runtime_error("font needs 224 glyphs");
     Bytes out;
-    put16(out, kGlyphSize);
-    put16(out, kGlyphSize);
+    Put16(out, kGlyphSize);
+    Put16(out, kGlyphSize);
     for (const auto& g : glyphs) out.insert(out.end(), g.begin(), g.end());
     return out;
 }
 
-Bytes encode_zones(const std::vector<Zone>& zones) {
+Bytes EncodeZones(const std::vector<Zone>& zones) {
     Bytes out;
-    put16(out, static_cast<int>(zones.size()));
+    Put16(out, static_cast<int>(zones.size()));
     for (const auto& z : zones)
-        for (const auto cell : z) put16(out, cell);
+        for (const auto& row : z)
+            for (const auto cell : row) Put16(out, cell);
     return out;
 }
 
-Bytes encode_drawing(const std::vector<DrawRecord>& records) {
+Bytes EncodeDrawing(const std::vector<DrawRecord>& records) {
     Bytes out;
     for (const auto& d : records) {
         out.push_back(d.line ? 1 : 0);
-        put16(out, d.x1);
-        put16(out, d.y1);
+        Put16(out, d.x1);
+        Put16(out, d.y1);
         if (d.line) {
-            put16(out, d.x2);
-            put16(out, d.y2);
+            Put16(out, d.x2);
+            Put16(out, d.y2);
         }
         out.push_back(d.colour);
     }
     return out;
 }
 
-Bytes encode_keys(const KeyTable& keys) {
+Bytes EncodeKeys(const KeyTable& keys) {
     Bytes out;
-    for (const auto k : keys) put16(out, k);
+    for (const auto k : keys) Put16(out, k);
     return out;
 }
 
-Bytes encode_scores(const std::vector<ScoreEntry>& scores) {
+Bytes EncodeScores(const std::vector<ScoreEntry>& scores) {
     Bytes out;
     for (const auto& e : scores) {
-        put16(out, static_cast<int>(e.score.size()));
+        Put16(out, static_cast<int>(e.score.size()));
         out.insert(out.end(), e.score.begin(), e.score.end());
-        put16(out, static_cast<int>(e.name.size()));
+        Put16(out, static_cast<int>(e.name.size()));
         out.insert(out.end(), e.name.begin(), e.name.end());
-        put16(out, e.zone);
-        put16(out, e.set);
+        Put16(out, e.zone);
+        Put16(out, e.set);
     }
     return out;
 }
 
-Bytes read_bytes(const std::string& path) {
+Bytes ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw std::runtime_error("cannot open " + path);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void write_bytes(const std::string& path, const Bytes& data) {
+void WriteBytes(const std::string& path, const Bytes& data) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error("cannot write " + path);
     out.write(reinterpret_cast<const char*>(data.data()),
@@ -105,13 +106,13 @@ void write_bytes(const std::string& path, const Bytes& data) {
     if (!out) throw std::runtime_error("write failed: " + path);
 }
 
-std::vector<Sprite> decode_sprites(const Bytes& data) {
+std::vector<Sprite> DecodeSprites(const Bytes& data) {
     Cursor c{data};
     std::vector<Sprite> out;
-    while (!c.at_end()) {
+    while (!c.AtEnd()) {
         Sprite s;
-        s.width = static_cast<std::uint16_t>(c.s16());
-        s.height = static_cast<std::uint16_t>(c.s16());
+        s.width = static_cast<std::uint16_t>(c.S16());
+        s.height = static_cast<std::uint16_t>(c.S16());
         const std::size_t n = static_cast<std::size_t>(s.width) * s.height;
         if (n > data.size() - c.pos) throw std::runtime_error("sprite file too short");
         s.pixels.assign(data.begin() + static_cast<std::ptrdiff_t>(c.pos),
@@ -122,49 +123,50 @@ std::vector<Sprite> decode_sprites(const Bytes& data) {
     return out;
 }
 
-Palette decode_palette(const Bytes& data) {
+Palette DecodePalette(const Bytes& data) {
     if (data.size() < 768) throw std::runtime_error("palette file too short");
     Palette pal{};
     for (int i = 0; i < 256; ++i) pal[i] = {data[3 * i + 2], data[3 * i], data[3 * i + 1]};
     return pal;
 }
 
-std::vector<Glyph> decode_font(const Bytes& data) {
+std::vector<Glyph> DecodeFont(const Bytes& data) {
     Cursor c{data};
-    if (c.s16() != kGlyphSize || c.s16() != kGlyphSize)
+    if (c.S16() != kGlyphSize || c.S16() != kGlyphSize)
         throw std::runtime_error("font is not 10 x 10");
     std::vector<Glyph> glyphs(kGlyphCount);
     for (auto& g : glyphs)
-        for (auto& p : g) p = c.u8();
+        for (auto& p : g) p = c.U8();
     return glyphs;
 }
 
-std::vector<DrawRecord> decode_drawing(const Bytes& data) {
+std::vector<DrawRecord> DecodeDrawing(const Bytes& data) {
     Cursor c{data};
     std::vector<DrawRecord> out;
-    while (!c.at_end()) {
-        const auto type = c.u8();
+    while (!c.AtEnd()) {
+        const auto type = c.U8();
         if (type > 1) continue; // a one-byte record the player skips
         DrawRecord d;
         d.line = type == 1;
-        d.x1 = c.s16();
-        d.y1 = c.s16();
+        d.x1 = c.S16();
+        d.y1 = c.S16();
         if (d.line) {
-            d.x2 = c.s16();
-            d.y2 = c.s16();
+            d.x2 = c.S16();
+            d.y2 = c.S16();
         }
-        d.colour = c.u8();
+        d.colour = c.U8();
         out.push_back(d);
     }
     return out;
 }
 
-std::vector<Zone> decode_zones(const Bytes& data) {
+std::vector<Zone> DecodeZones(const Bytes& data) {
     Cursor c{data};
-    const int n = c.s16();
-    if (n < 0 || n > 100) throw std::runtime_error("zone count outside 0..100");
+    const int n = c.S16();
+    if (n < 0 || n > kMaxZones) throw std::runtime_error("zone count outside 0..100");
     std::vector<Zone> zones(static_cast<std::size_t>(n));
     for (auto& z : zones)
-        for (auto& cell : z) cell = c.s16();
+        for (auto& row : z)
+            for (auto& cell : row) cell = c.S16();
     return zones;
 }

@@ -1,8 +1,8 @@
-#include "hall.h"
+#include "tools_hall.h"
 
-#include "build.h"
-#include "canvas.h"
-#include "formats.h"
+#include "tools_build.h"
+#include "tools_canvas.h"
+#include "tools_formats.h"
 
 #include <array>
 #include <cstdio>
@@ -37,29 +37,29 @@ constexpr std::array<HallColour, 12> kHallColours{{{"back", 0},
 
 } // namespace
 
-void run_hall(const std::string& data_dir, const std::string& out_dir) {
-    const fs::path dir(data_dir);
-    const Palette pal = decode_palette(read_bytes((dir / "BRIKFALL.PAL").string()));
-    const auto title = decode_sprites(read_bytes((dir / "TITLE.SPR").string()));
+void RunHall(const std::string& dataDir, const std::string& outDir) {
+    const fs::path dir(dataDir);
+    const Palette pal = DecodePalette(ReadBytes((dir / "BRIKFALL.PAL").string()));
+    const auto title = DecodeSprites(ReadBytes((dir / "TITLE.SPR").string()));
     if (title.size() != 1) throw std::runtime_error("TITLE.SPR: one picture");
-    fs::create_directories(out_dir);
+    fs::create_directories(outDir);
 
     Canvas c(title[0].width, title[0].height, 0);
-    c.blit(title[0], 0, 0);
-    save_png(c, pal, 1, (fs::path(out_dir) / "title.png").string());
+    c.Blit(title[0], 0, 0);
+    SavePng(c, pal, 1, (fs::path(outDir) / "title.png").string());
 
     std::string css = "/* Generated at build time from the game's palette; not edited by hand. */\n"
                       ":root{";
     for (const HallColour& h : kHallColours) {
         const Rgb& col = pal[static_cast<std::size_t>(h.entry)];
-        // 6-bit DAC values shown as 8-bit, as save_png writes them.
+        // 6-bit DAC values shown as 8-bit, as SavePng writes them.
         char hex[8];
         std::snprintf(hex, sizeof hex, "#%02x%02x%02x", (col.r & 63) * 255 / 63,
                       (col.g & 63) * 255 / 63, (col.b & 63) * 255 / 63);
         css += std::string("--") + h.name + ":" + hex + ";";
     }
     css += "}\n";
-    std::ofstream out(fs::path(out_dir) / "colours.css", std::ios::binary);
+    std::ofstream out(fs::path(outDir) / "colours.css", std::ios::binary);
     out << css;
-    if (!out.flush()) throw std::runtime_error("cannot write " + out_dir + "/colours.css");
+    if (!out.flush()) throw std::runtime_error("cannot write " + outDir + "/colours.css");
 }

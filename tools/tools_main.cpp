@@ -1,9 +1,9 @@
 // brikdata: builds the game's data files from the readable sources in data/, and draws
 // previews of the built files so the art can be judged as the game will show it.
-#include "build.h"
-#include "hall.h"
-#include "icons.h"
-#include "preview.h"
+#include "tools_build.h"
+#include "tools_hall.h"
+#include "tools_icons.h"
+#include "tools_preview.h"
 
 #include <cstdio>
 #include <exception>
@@ -11,7 +11,7 @@
 
 namespace {
 
-int usage() {
+int Usage() {
     std::fputs("usage: brikdata build SRC_DIR OUT_DIR\n"
                "       brikdata preview DATA_DIR PNG_DIR\n"
                "       brikdata icons DATA_DIR PNG_DIR\n"
@@ -23,19 +23,19 @@ int usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) return usage();
+    if (argc != 4) return Usage();
     const std::string cmd = argv[1];
     try {
         if (cmd == "build")
-            run_build(argv[2], argv[3]);
+            RunBuild(argv[2], argv[3]);
         else if (cmd == "icons")
-            run_icons(argv[2], argv[3]);
+            RunIcons(argv[2], argv[3]);
         else if (cmd == "hall")
-            run_hall(argv[2], argv[3]);
+            RunHall(argv[2], argv[3]);
         else if (cmd == "preview")
-            run_preview(argv[2], argv[3]);
+            RunPreview(argv[2], argv[3]);
         else
-            return usage();
+            return Usage();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "brikdata: %s\n", e.what());
         return 1;
