@@ -64,6 +64,7 @@ struct Server {
             dup2(out[1], 1);
             if (std::freopen("/dev/null", "w", stderr) == nullptr) std::_Exit(127);
             std::vector<char*> argv;
+            argv.reserve(args.size() + 1);
             for (std::string& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
             execv(argv[0], argv.data());
@@ -99,6 +100,7 @@ void Drive(const char* what, int port, int clients, int seconds,
     std::atomic<long long> failures{0};
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     std::vector<std::thread> threads;
+    threads.reserve(static_cast<std::size_t>(clients));
     const auto start = Clock::now();
     for (int c = 0; c < clients; ++c)
         threads.emplace_back([&, c] {
@@ -182,6 +184,7 @@ int main(int argc, char* argv[]) {
             if (chdir(dir.c_str()) != 0) _exit(126);
             if (std::freopen("/dev/null", "w", stderr) == nullptr) std::_Exit(127);
             std::vector<char*> a;
+            a.reserve(worker.size() + 1);
             for (std::string& s : worker) a.push_back(s.data());
             a.push_back(nullptr);
             execv(a[0], a.data());

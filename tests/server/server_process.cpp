@@ -24,6 +24,7 @@ namespace {
 
 std::vector<char*> Argv(std::vector<std::string>& args) {
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     return argv;

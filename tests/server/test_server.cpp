@@ -84,7 +84,7 @@ int Count(const std::string& text, const std::string& what) {
 
 // A stand-in for the browser build: the page and a file of each kind the server names.
 std::string PlayFolder() {
-    const std::string dir = MakeTempDir();
+    std::string dir = MakeTempDir();
     WriteFile(dir + "/index.html", "<!doctype html><title>the game</title>");
     WriteFile(dir + "/index.wasm", std::string("\0asm\1\0\0\0", 8));
     WriteFile(dir + "/index.js", "'use strict';");
@@ -274,7 +274,7 @@ TEST_P(Server, TheSameRecordingTwiceIsOneRun) {
 
 TEST_P(Server, ANameBelongsToTheKeyThatClaimedItFirst) {
     Hall hall;
-    const std::string rec = RecordedSession();
+    const std::string& rec = RecordedSession();
     ASSERT_NE(hall.SubmitAndWait(rec, "Zed", kKey).find("verified"), std::string::npos);
     // Another recording (one more idle line changes nothing but the hash) under the same name.
     const std::string other = rec + "\n";
@@ -299,7 +299,7 @@ TEST_P(Server, ANameBelongsToTheKeyThatClaimedItFirst) {
 }
 
 TEST_P(Server, MalformedSubmissionsAreRefusedAtOnce) {
-    const std::string rec = RecordedSession();
+    const std::string& rec = RecordedSession();
     struct Case {
         const char* what;
         std::string body;
@@ -329,7 +329,7 @@ TEST_P(Server, MalformedSubmissionsAreRefusedAtOnce) {
 
 TEST_P(Server, SubmissionsPastTheRateAreAnswered429) {
     Hall hall({"--submits-per-minute", "1", "--submit-burst", "2", "--workers", "0"});
-    const std::string rec = RecordedSession();
+    const std::string& rec = RecordedSession();
     std::vector<int> statuses;
     for (int i = 0; i < 3; ++i) {
         auto res = hall.Post(

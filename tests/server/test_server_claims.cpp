@@ -146,7 +146,7 @@ TEST(Keeping, ARefusedRunsRecordingIsDroppedAfterItsTime) {
     {
         ServerProcess server({}, dir);
         auto client = server.Client();
-        const std::string rec = RecordedSession();
+        const std::string& rec = RecordedSession();
         auto res =
             client->Post("/api/v1/runs", SubmissionBody("Zed", kKey, rec.substr(0, rec.size() / 2)),
                          "text/plain");
@@ -179,7 +179,7 @@ TEST(Keeping, ARefusedRunsRecordingIsDroppedAfterItsTime) {
 // Past a day's bytes an address is answered 429 with when to come back.
 TEST(Keeping, AnAddressStoresADaysBytesAtMost) {
     const std::string dir = MakeTempDir();
-    const std::string rec = RecordedSession();
+    const std::string& rec = RecordedSession();
     ServerProcess server(
         {"--workers", "0", "--address-bytes-per-day", std::to_string(2 * rec.size() + 10)}, dir);
     auto client = server.Client();

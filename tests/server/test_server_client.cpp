@@ -21,7 +21,7 @@ struct FakeHall {
     std::thread serving;
     int port = 0;
     std::atomic<int> posts{0};
-    FakeHall(int postStatus, std::string postBody, std::string run) {
+    FakeHall(int postStatus, const std::string& postBody, const std::string& run) {
         server.Post("/api/v1/runs",
                     [this, postStatus, postBody](const httplib::Request&, httplib::Response& res) {
                         ++posts;

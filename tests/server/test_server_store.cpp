@@ -206,6 +206,7 @@ server::Finished Verify(server::Store& store, const std::string& name, const std
     const auto job = store.Take(100, 300, server::ThisProcess());
     EXPECT_TRUE(job && job->id == id);
     std::vector<Game> games;
+    games.reserve(fingerprints.size());
     for (const std::string& f : fingerprints) games.push_back(GameWith(f));
     return store.Finish(*job, true, "", games, {}, 100);
 }
