@@ -91,10 +91,12 @@ describe('a new deployment', { timeout: page.kTestMs }, () => {
   let visitor;
   before(async () => {
     deployed = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-site-'));
-    const files = ['index.html', 'index.js', 'index.wasm', 'index.data', 'manifest.webmanifest', 'sw.js'];
-    fs.mkdirSync(path.join(deployed, 'icons'));
-    for (const f of files.concat(fs.readdirSync(path.join(page.site, 'icons')).map((n) => 'icons/' + n)))
+    // The build's own list of the page's files (its modules and icons in folders of their own).
+    const files = fs.readFileSync(path.join(page.site, 'play-files.txt'), 'utf8').split('\n').filter((f) => f);
+    for (const f of files) {
+      fs.mkdirSync(path.dirname(path.join(deployed, f)), { recursive: true });
       fs.copyFileSync(path.join(page.site, f), path.join(deployed, f));
+    }
     server = await serve(fs.realpathSync(deployed));
     at = `http://127.0.0.1:${/** @type {import('net').AddressInfo} */ (server.address()).port}/`;
     visitor = await page.Browser.launch();
