@@ -115,7 +115,7 @@ void ApplySetting(menu::Item item, const menu::Values& v) {
         break;
     case menu::Item::Scaling:
         menu::Remember(item, v);
-        sdlhost::SetScaling(sdlhost::ScalingOf(v.scaling));
+        sdlhost::SetScaling(v.scaling);
         break;
     case menu::Item::Present:
         // Kept for the next start: a window that has drawn one way does not change its way of
@@ -166,12 +166,6 @@ std::optional<menu::Key> MenuKey(const SDL_Event& e) {
 } // namespace
 
 namespace sdlhost {
-
-picture::Scaling ScalingOf(const std::string& name) {
-    if (name == "whole") return picture::Scaling::Whole;
-    if (name == "stretch") return picture::Scaling::Stretch;
-    return picture::Scaling::Sharp;
-}
 
 void HoldForFocus() {
     if (!WindowOpen() || !machine::M().presentedOnce) return;

@@ -37,12 +37,6 @@ bool PresentOutputSize(SDL_Window* window, int& w, int& h);
 // How the picture fills the window (a setting); the next frame redraws all of it.
 void SetScaling(picture::Scaling scaling);
 picture::Scaling CurrentScaling();
-// The scaling setting's word (sharp, whole, stretch) as a scaling.
-picture::Scaling ScalingOf(const std::string& name);
-// The setting is the picture's scaling already: for the callers that still pass it through.
-inline picture::Scaling ScalingOf(port::Scaling scaling) {
-    return scaling;
-}
 // Releases what both presenters hold (textures before their renderer), before the window goes.
 void StopPresenting();
 
