@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser page's JavaScript held to the C++'s standard: its type check (TypeScript on the
 # JSDoc types), its linter (ESLint) and formatter (Prettier), then the unit tests of its pure
-# modules (node's own test runner). The tools come from the npm registry at the versions
+# modules (node's own test runner). The browser tests and the page's benchmarks are checked alike. The tools come from the npm registry at the versions
 # web/package-lock.json pins, installed into web/node_modules when missing or stale.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +15,9 @@ fi
 bin=web/node_modules/.bin
 "$bin/tsc" -p web/tsconfig.json
 "$bin/tsc" -p web/tsconfig.tests.json
-"$bin/eslint" --config web/eslint.config.js --max-warnings 0 web tests/web/unit
-"$bin/prettier" --config web/prettier.config.js --ignore-path web/.prettierignore --check web tests/web/unit
+# The browser tests, their DevTools client and the page's benchmarks: node's scripts, held alike.
+scripts=(tests/web bench/web bench/latency)
+"$bin/tsc" -p web/tsconfig.scripts.json
+"$bin/eslint" --config web/eslint.config.js --max-warnings 0 web "${scripts[@]}"
+"$bin/prettier" --config web/prettier.config.js --ignore-path web/.prettierignore --check web "${scripts[@]}"
 node --test tests/web/unit/*.test.mjs

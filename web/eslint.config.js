@@ -15,18 +15,28 @@ const emscripten = {
   removeRunDependency: 'readonly',
 };
 
+// The house rules beyond the recommended ones, for the page and the scripts alike.
+const house = {
+  'no-unused-vars': ['error', { args: 'after-used', caughtErrors: 'none' }],
+  eqeqeq: ['error', 'always'],
+  'no-var': 'error',
+  'prefer-const': 'error',
+};
+
 export default [
   { ignores: ['web/node_modules/**'] },
   js.configs.recommended,
   {
     files: ['web/page/**/*.js'],
     languageOptions: { sourceType: 'module', globals: { ...globals.browser, ...emscripten } },
-    rules: {
-      'no-unused-vars': ['error', { args: 'after-used', caughtErrors: 'none' }],
-      eqeqeq: ['error', 'always'],
-      'no-var': 'error',
-      'prefer-const': 'error',
-    },
+    rules: house,
+  },
+  {
+    // The browser tests, their DevTools client and the page's benchmarks: CommonJS run by node
+    // (the page's code they send is a string, run in the page).
+    files: ['tests/web/**/*.js', 'bench/web/*.js', 'bench/latency/*.js'],
+    languageOptions: { sourceType: 'commonjs', globals: { ...globals.node } },
+    rules: house,
   },
   {
     // The service worker's template (offline.cmake writes its list of files in).

@@ -16,9 +16,13 @@
 //
 // One line a case: latency browser CASE median=MS p90=MS p99=MS worst=MS n=N frame=MS
 // shown-median=MS shown-p99=MS. Not a test: the figures are noisy on a busy machine.
+// @ts-check
 'use strict';
 const path = require('path');
-const { Browser, serve, sleep } = require('../../tests/web/cdp');
+const { Browser, serve } = require('../../tests/web/cdp');
+
+/** @typedef {[number, number]} Sample ms from the press to the region drawn, and shown */
+/** @typedef {[() => Promise<unknown>, () => Promise<unknown>]} Press down, then up */
 
 const site = path.resolve(process.argv[2] || 'build-web');
 const presses = Math.max(1, Number(process.argv[3]) || 50);
@@ -93,21 +97,26 @@ const kProbe = `(() => {
   return true;
 })()`;
 
+/** @param {number[]} sorted @param {number} p */
 function rank(sorted, p) {
   const at = Math.max(0, Math.ceil(p * sorted.length) - 1);
   return sorted[Math.min(at, sorted.length - 1)];
 }
 
+/** @param {string} name @param {Sample[]} samples @param {number} frameMs */
 function report(name, samples, frameMs) {
   const drawn = samples.map((s) => s[0]).sort((a, b) => a - b);
   const shown = samples.map((s) => s[1]).sort((a, b) => a - b);
-  const f = (v) => v.toFixed(1);
-  console.log(`latency browser ${name} median=${f(rank(drawn, 0.5))} p90=${f(rank(drawn, 0.9))} ` +
-    `p99=${f(rank(drawn, 0.99))} worst=${f(drawn[drawn.length - 1])} n=${drawn.length} ` +
-    `frame=${f(frameMs)} shown-median=${f(rank(shown, 0.5))} shown-p99=${f(rank(shown, 0.99))}`);
+  const f = (/** @type {number} */ v) => v.toFixed(1);
+  console.log(
+    `latency browser ${name} median=${f(rank(drawn, 0.5))} p90=${f(rank(drawn, 0.9))} ` +
+      `p99=${f(rank(drawn, 0.99))} worst=${f(drawn[drawn.length - 1])} n=${drawn.length} ` +
+      `frame=${f(frameMs)} shown-median=${f(rank(shown, 0.5))} shown-p99=${f(rank(shown, 0.99))}`,
+  );
 }
 
 // The animation frame's length: the median gap between frame callbacks over half a second.
+/** @param {Browser} browser @returns {Promise<number>} */
 async function frameLength(browser) {
   return browser.eval(`new Promise((resolve) => {
     const times = [];
@@ -119,6 +128,10 @@ async function frameLength(browser) {
 
 // One press: down, the answer awaited, up. [drawn, shown] in ms after the press; null when the
 // region showed nothing within ms.
+/**
+ * @param {Browser} browser @param {Press[0]} down @param {Press[1]} up @param {number} ms
+ * @returns {Promise<Sample | null>}
+ */
 async function press(browser, down, up, ms) {
   await browser.eval('latencyProbe.arm()');
   await down();
@@ -128,22 +141,30 @@ async function press(browser, down, up, ms) {
   return [drawn - input, shown - input];
 }
 
+/** @param {Browser} browser @param {string} code @returns {Press} */
 function keyPress(browser, code) {
-  return [() => browser.send('Input.dispatchKeyEvent', { type: 'keyDown', code, key: code }),
-    () => browser.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key: code })];
+  return [
+    () => browser.send('Input.dispatchKeyEvent', { type: 'keyDown', code, key: code }),
+    () => browser.send('Input.dispatchKeyEvent', { type: 'keyUp', code, key: code }),
+  ];
 }
 
+/** @param {Browser} browser @param {string} selector @returns {Promise<Press>} */
 async function tapPress(browser, selector) {
   const [x, y] = await browser.centreOf(selector);
-  return [() => browser.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] }),
-    () => browser.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] })];
+  return [
+    () => browser.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y }] }),
+    () => browser.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }),
+  ];
 }
 
+/** @param {Browser} browser @param {string} expression @param {string} what */
 async function must(browser, expression, what, ms = 30000) {
   if (!(await browser.waitFor(expression, ms))) throw new Error(what);
 }
 
 // The page at its still main menu, the probe in place.
+/** @param {Browser} browser @param {string} url */
 async function openAtMenu(browser, url) {
   await browser.open(url);
   await must(browser, 'window.Module && Module.brik && Module.brik.frames > 0', 'the page never drew');
@@ -153,6 +174,7 @@ async function openAtMenu(browser, url) {
 }
 
 // 1, 1, Enter: the standard pieces, the first zone as offered; each key's screen awaited.
+/** @param {Browser} browser */
 async function startGame(browser) {
   for (const code of ['Digit1', 'Digit1', 'Enter']) {
     await browser.eval('latencyProbe.still(300, 2000)');
@@ -163,7 +185,9 @@ async function startGame(browser) {
 }
 
 // The main menu: 1 until the piece set screen shows, Esc back to the still menu.
+/** @param {Browser} browser @param {number} count */
 async function menuCase(browser, count) {
+  /** @type {Sample[]} */
   const samples = [];
   while (samples.length < count) {
     const [down, up] = keyPress(browser, 'Digit1');
@@ -183,11 +207,16 @@ async function menuCase(browser, count) {
 // In a game, as the window's probe does it: each press right after the piece's fall, so that the
 // next fall is far off, two at most a fall; a press that shows nothing before half the fall's
 // period (a square turned, a move against the stack) is not counted.
+/** @param {Browser} browser @param {(i: number) => Promise<Press>} makePress @param {number} count */
 async function betweenFalls(browser, makePress, count) {
   // The well's upper half, where the piece is: the lower half holds the blinking apple.
   await browser.eval('latencyProbe.setRect(157, 12, 135, 81), true');
+  /** @type {Sample[]} */
   const samples = [];
-  let fallPeriod = 0, lastFall = -1, next = 0, unanswered = 0;
+  let fallPeriod = 0,
+    lastFall = -1,
+    next = 0,
+    unanswered = 0;
   while (samples.length < count) {
     if (unanswered > 3 * count) throw new Error('too many presses without an answer');
     const fell = await browser.eval('latencyProbe.nextChange(30000)');
@@ -216,7 +245,7 @@ async function betweenFalls(browser, makePress, count) {
 
 async function main() {
   const server = await serve(site);
-  const url = `http://127.0.0.1:${server.address().port}/?nosw`;
+  const url = `http://127.0.0.1:${/** @type {import('net').AddressInfo} */ (server.address()).port}/?nosw`;
   try {
     const browser = await Browser.launch();
     try {
@@ -248,4 +277,7 @@ async function main() {
   }
 }
 
-main().catch((e) => { console.error('latency_browser:', e.message); process.exit(1); });
+main().catch((e) => {
+  console.error('latency_browser:', e.message);
+  process.exit(1);
+});

@@ -11,8 +11,12 @@ const WebSocket = require('ws');
 
 /** @type {{ [extension: string]: string }} */
 const kTypes = {
-  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.json': 'application/json', '.webmanifest': 'application/manifest+json',
+  '.html': 'text/html',
+  '.js': 'text/javascript',
+  '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+  '.json': 'application/json',
+  '.webmanifest': 'application/manifest+json',
   '.png': 'image/png',
 };
 
@@ -27,24 +31,38 @@ function serve(root) {
       res.end();
       return;
     }
-    res.writeHead(200, { 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-store' });
+    res.writeHead(200, {
+      'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-store',
+    });
     fs.createReadStream(file).pipe(res);
   });
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
 /** @param {number} ms @returns {Promise<void>} */
-function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
+function sleep(ms) {
+  return new Promise((r) => setTimeout(r, ms));
+}
 
 /** @param {string} url @returns {Promise<any>} */
 function getJson(url) {
   return new Promise((resolve, reject) => {
-    http.get(url, (res) => {
-      let body = '';
-      res.on('data', (c) => { body += c; });
-      res.on('end', () => { try { resolve(JSON.parse(body)); } catch (e) { reject(e); } });
-    }).on('error', reject);
+    http
+      .get(url, (res) => {
+        let body = '';
+        res.on('data', (c) => {
+          body += c;
+        });
+        res.on('end', () => {
+          try {
+            resolve(JSON.parse(body));
+          } catch (e) {
+            reject(e);
+          }
+        });
+      })
+      .on('error', reject);
   });
 }
 
@@ -81,11 +99,23 @@ class Browser {
       fs.mkdirSync(path.join(profile, 'Default'));
       fs.writeFileSync(path.join(profile, 'Default', 'Preferences'), JSON.stringify(options.preferences));
     }
-    const args = ['--headless=new', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--disable-extensions', '--mute-audio', `--user-data-dir=${profile}`,
-      '--remote-debugging-address=127.0.0.1', '--remote-debugging-port=0',
-      `--window-size=${options.width || 960},${options.height || 720}`, 'about:blank'];
+    const args = [
+      '--headless=new',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--disable-extensions',
+      '--mute-audio',
+      `--user-data-dir=${profile}`,
+      '--remote-debugging-address=127.0.0.1',
+      '--remote-debugging-port=0',
+      `--window-size=${options.width || 960},${options.height || 720}`,
+      'about:blank',
+    ];
     const chrome = spawn(options.binary || 'chromium', args, { stdio: ['ignore', 'ignore', 'pipe'] });
     /** @type {number} */
     const port = await new Promise((resolve, reject) => {
@@ -94,7 +124,10 @@ class Browser {
       chrome.stderr.on('data', (d) => {
         text += d;
         const m = /DevTools listening on ws:\/\/[^:]+:(\d+)\//.exec(text);
-        if (m) { clearTimeout(timer); resolve(Number(m[1])); }
+        if (m) {
+          clearTimeout(timer);
+          resolve(Number(m[1]));
+        }
       });
       chrome.on('exit', (code) => reject(new Error(`chromium exited (${code}): ${text}`)));
     });
@@ -110,7 +143,7 @@ class Browser {
 
   /** @param {string} url @returns {Promise<void>} */
   connect(url) {
-    const ws = this.ws = new WebSocket(url, { perMessageDeflate: false, maxPayload: 256 * 1024 * 1024 });
+    const ws = (this.ws = new WebSocket(url, { perMessageDeflate: false, maxPayload: 256 * 1024 * 1024 }));
     this.nextId = 0;
     this.pending = new Map();
     ws.on('message', (m) => {
@@ -123,7 +156,10 @@ class Browser {
       if (d.error) waiting.reject(new Error(JSON.stringify(d.error)));
       else waiting.resolve(d.result);
     });
-    return new Promise((resolve, reject) => { ws.on('open', () => resolve()); ws.on('error', reject); });
+    return new Promise((resolve, reject) => {
+      ws.on('open', () => resolve());
+      ws.on('error', reject);
+    });
   }
 
   /** @param {string} method @param {object} [params] @returns {Promise<any>} */
@@ -164,7 +200,11 @@ class Browser {
     const end = Date.now() + ms;
     for (;;) {
       let v = false;
-      try { v = await this.eval(expression); } catch (e) { v = false; }
+      try {
+        v = await this.eval(expression);
+      } catch (e) {
+        v = false;
+      }
       if (v) return v;
       if (Date.now() > end) return v;
       await sleep(50);
@@ -256,18 +296,32 @@ class Browser {
 
   async close() {
     if (this.child) {
-      try { await this.send('Page.close'); } catch (e) { /* already gone */ }
+      try {
+        await this.send('Page.close');
+      } catch (e) {
+        /* already gone */
+      }
       this.ws?.close();
       return;
     }
-    try { await this.send('Browser.close'); } catch (e) { /* already gone */ }
+    try {
+      await this.send('Browser.close');
+    } catch (e) {
+      /* already gone */
+    }
     const chrome = this.chrome;
     if (chrome) {
       await new Promise((resolve) => {
         if (chrome.exitCode !== null) return resolve(null);
         // A deadline for the browser's own exit, then it is killed.
-        const timer = setTimeout(() => { chrome.kill('SIGKILL'); resolve(null); }, 5000);
-        chrome.on('exit', () => { clearTimeout(timer); resolve(null); });
+        const timer = setTimeout(() => {
+          chrome.kill('SIGKILL');
+          resolve(null);
+        }, 5000);
+        chrome.on('exit', () => {
+          clearTimeout(timer);
+          resolve(null);
+        });
       });
     }
     fs.rmSync(this.profile, { recursive: true, force: true });

@@ -1,3 +1,4 @@
+// @ts-check
 // The hall's pages in headless Chromium on a phone's width: nothing scrolls sideways and every
 // link is a finger's height. A real brikfall-server on a fresh SQLite file, filled with runs of
 // the recordings in tests/replays, each verified by replaying it.
@@ -16,13 +17,20 @@ const { Browser, sleep } = require('./cdp.js');
 const [server, dataDir, replays, shots] = process.argv.slice(2).map((a) => path.resolve(a));
 const kTap = 44; // CSS px, the least a finger hits reliably
 
+// An HTTP request to the hall: { status, body }.
+/**
+ * @param {string} url @param {string} [method] @param {string | null} [body]
+ * @returns {Promise<{ status: number, body: string }>}
+ */
 function request(url, method = 'GET', body = null) {
   return new Promise((resolve, reject) => {
     const req = http.request(url, { method, headers: body ? { 'Content-Type': 'text/plain' } : {} }, (res) => {
       let text = '';
       res.setEncoding('latin1');
-      res.on('data', (c) => { text += c; });
-      res.on('end', () => resolve({ status: res.statusCode, body: text }));
+      res.on('data', (c) => {
+        text += c;
+      });
+      res.on('end', () => resolve({ status: res.statusCode || 0, body: text }));
     });
     req.on('error', reject);
     if (body) req.write(body, 'latin1');
@@ -30,11 +38,19 @@ function request(url, method = 'GET', body = null) {
   });
 }
 
+/** @typedef {{ url: string, child: import('child_process').ChildProcess, log: () => string }} Hall */
+
+// The server on a free port with its database in dir; resolves once it listens.
+/** @param {string} dir @returns {Promise<Hall>} */
 function startHall(dir) {
-  const child = spawn(server, ['--listen', '127.0.0.1:0', '--db', path.join(dir, 'hall.db'), '--data', dataDir],
-    { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(server, ['--listen', '127.0.0.1:0', '--db', path.join(dir, 'hall.db'), '--data', dataDir], {
+    cwd: dir,
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
   let log = '';
-  child.stderr.on('data', (d) => { log += d; });
+  child.stderr.on('data', (d) => {
+    log += d;
+  });
   return new Promise((resolve, reject) => {
     let out = '';
     const timer = setTimeout(() => reject(new Error('the server did not start: ' + log)), 30000);
@@ -50,9 +66,13 @@ function startHall(dir) {
 }
 
 // Sends a recording under a name and waits (generously: the machine may be loaded) for its verdict.
+/** @param {string} url @param {string} name @param {string} file @param {string} key */
 async function submit(url, name, file, key) {
-  const sent = await request(url + '/api/v1/runs', 'POST',
-    `brikfall-submission 1\nname ${name}\nkey ${key}\n` + fs.readFileSync(file, 'latin1'));
+  const sent = await request(
+    url + '/api/v1/runs',
+    'POST',
+    `brikfall-submission 1\nname ${name}\nkey ${key}\n` + fs.readFileSync(file, 'latin1'),
+  );
   const id = (/"id":(\d+)/.exec(sent.body) || [])[1];
   assert.ok(id, `${file} was not taken: ${sent.status} ${sent.body}`);
   const end = Date.now() + 120000;
@@ -60,7 +80,7 @@ async function submit(url, name, file, key) {
     const run = JSON.parse((await request(`${url}/api/v1/runs/${id}`)).body);
     if (run.status !== 'queued' && run.status !== 'running') return run;
     assert.ok(Date.now() < end, `run ${id} had no verdict in time`);
-    await sleep(200);
+    await sleep(200); // a poll with a deadline: each asking costs the server little
   }
 }
 
@@ -77,34 +97,62 @@ const kFaults = `(() => {
   return faults;
 })()`;
 
+// The page at this width, whole, saved as a PNG (to look at).
+/** @param {import('./cdp').Browser} browser @param {string} file @param {number} width */
 async function shoot(browser, file, width) {
-  await browser.send('Emulation.setDeviceMetricsOverride', { width, height: 800, deviceScaleFactor: 1, mobile: width < 768 });
-  await sleep(100);
+  await browser.send('Emulation.setDeviceMetricsOverride', {
+    width,
+    height: 800,
+    deviceScaleFactor: 1,
+    mobile: width < 768,
+  });
+  assert.ok(await browser.waitFor(`innerWidth === ${width}`, 5000), `the page did not take ${width} px`);
+  /** @type {number} */
   const height = Math.min(6000, await browser.eval('document.documentElement.scrollHeight'));
-  await browser.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: width < 768 });
-  await sleep(100);
+  await browser.send('Emulation.setDeviceMetricsOverride', {
+    width,
+    height,
+    deviceScaleFactor: 1,
+    mobile: width < 768,
+  });
+  assert.ok(await browser.waitFor(`innerHeight === ${height}`, 5000), `the page did not take ${height} px`);
   const shot = await browser.send('Page.captureScreenshot', { format: 'png' });
   fs.writeFileSync(file, Buffer.from(shot.data, 'base64'));
 }
 
-test('the hall\'s pages fit a 360 px screen, with links a finger can tap', { timeout: 600000 }, async () => {
+test("the hall's pages fit a 360 px screen, with links a finger can tap", { timeout: 600000 }, async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-pages-'));
   const hall = await startHall(dir);
   const browser = await Browser.launch({ width: 360, height: 800 });
   try {
+    /** @type {any[]} */
     const runs = [];
-    const players = [['Ada', 'window_game.rec'], ['<B> "Quote\'s" & co', 'long_game.rec'],
-      ['Zone Maker', 'zones_design.rec'], ['Ada', 'game_zones.rec']];
+    const players = [
+      ['Ada', 'window_game.rec'],
+      ['<B> "Quote\'s" & co', 'long_game.rec'],
+      ['Zone Maker', 'zones_design.rec'],
+      ['Ada', 'game_zones.rec'],
+    ];
     for (const [name, file] of players)
-      runs.push(await submit(hall.url, name, path.join(replays, file), (name === 'Ada' ? 'a' : name.length.toString()).repeat(32)));
+      runs.push(
+        await submit(
+          hall.url,
+          name,
+          path.join(replays, file),
+          (name === 'Ada' ? 'a' : name.length.toString()).repeat(32),
+        ),
+      );
     const verified = runs.filter((r) => r.status === 'verified');
     assert.ok(verified.length >= 2, 'too few runs verified: ' + JSON.stringify(runs));
 
-    const pages = { front: '/', '404': '/no-such-page' };
+    /** @type {{ [page: string]: string }} */
+    const pages = { front: '/', 404: '/no-such-page' };
     const boards = JSON.parse((await request(hall.url + '/api/v1/boards')).body);
     assert.ok(boards.length > 0, 'no boards');
-    pages.board = boards.map((b) => b.url.replace('/api/v1', '')).sort((a, b) => a.length - b.length)[0];
-    const designed = boards.find((b) => /^designed/.test(b.zone_set_name));
+    /** @type {{ url: string, zone_set_name: string }[]} */
+    const listed = boards;
+    pages.board = listed.map((b) => b.url.replace('/api/v1', '')).sort((a, b) => a.length - b.length)[0];
+    const designed = listed.find((b) => /^designed/.test(b.zone_set_name));
     if (designed) pages.zoneset = designed.url.replace('/api/v1', '');
     const hostile = runs.find((r) => /<B>/.test(r.player));
     pages.player = hostile.player_page;

@@ -8,7 +8,8 @@ const zlib = require('zlib');
 function readRgbPng(file) {
   const bytes = fs.readFileSync(file);
   let at = 8;
-  let width = 0, height = 0;
+  let width = 0,
+    height = 0;
   const idat = [];
   while (at < bytes.length) {
     const length = bytes.readUInt32BE(at);
@@ -38,10 +39,13 @@ function readRgbPng(file) {
       else if (filter === 2) v += b;
       else if (filter === 3) v += (a + b) >> 1;
       else if (filter === 4) {
-        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        const p = a + b - c,
+          pa = Math.abs(p - a),
+          pb = Math.abs(p - b),
+          pc = Math.abs(p - c);
         v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
       }
-      out[y * stride + x] = v & 0xFF;
+      out[y * stride + x] = v & 0xff;
     }
   }
   return { width, height, rgb: out };

@@ -87,25 +87,32 @@ describe("today's challenge", { timeout: page.kTestMs * 2 }, () => {
     plain?.server.close();
   });
 
-  it("today's challenge from the page: the same first game as the native runner's", { timeout: page.kTestMs }, async () => {
-    await browser.open(`${withChallenge.url}?nosw&nopause`);
-    assert.ok(await browser.waitFor(`!!document.getElementById('challengeButton')`, 20000), 'no challenge button');
-    await browser.eval(`document.getElementById('challengeButton').click()`);
-    const started = await browser.waitFor(`Module.brikChallenge && Module.brikChallenge.state() === 'started'`, 30000);
-    const note = `document.getElementById('challengeNote') && document.getElementById('challengeNote').textContent`;
-    assert.ok(started, 'the challenge did not start: ' + (await browser.eval(note)));
-    assert.ok(await browser.waitFor('Module.brik.hintsNow().inGame', page.kStartMs), 'the game did not start');
-    // The game's screen is drawn in steps after its start: wait for its piece to come and panel.
-    const preview = await page.waitForScreen(browser, expected, null, page.kScreenMs, [92, 8, 145, 58]);
-    const panel = await page.waitForScreen(browser, expected, null, page.kScreenMs, [0, 60, 140, 123]);
-    const c = await browser.canvas();
-    // The well's lower rows hold the zone's blocks; only the apple there blinks.
-    const blocks = page.differences(c, expected, [157, 120, 291, 191]);
-    assert.ok(
-      preview === 0 && panel === 0 && blocks <= 100,
-      `the challenge's game differs: piece to come ${preview}, panel ${panel}, blocks ${blocks} pixels`,
-    );
-  });
+  it(
+    "today's challenge from the page: the same first game as the native runner's",
+    { timeout: page.kTestMs },
+    async () => {
+      await browser.open(`${withChallenge.url}?nosw&nopause`);
+      assert.ok(await browser.waitFor(`!!document.getElementById('challengeButton')`, 20000), 'no challenge button');
+      await browser.eval(`document.getElementById('challengeButton').click()`);
+      const started = await browser.waitFor(
+        `Module.brikChallenge && Module.brikChallenge.state() === 'started'`,
+        30000,
+      );
+      const note = `document.getElementById('challengeNote') && document.getElementById('challengeNote').textContent`;
+      assert.ok(started, 'the challenge did not start: ' + (await browser.eval(note)));
+      assert.ok(await browser.waitFor('Module.brik.hintsNow().inGame', page.kStartMs), 'the game did not start');
+      // The game's screen is drawn in steps after its start: wait for its piece to come and panel.
+      const preview = await page.waitForScreen(browser, expected, null, page.kScreenMs, [92, 8, 145, 58]);
+      const panel = await page.waitForScreen(browser, expected, null, page.kScreenMs, [0, 60, 140, 123]);
+      const c = await browser.canvas();
+      // The well's lower rows hold the zone's blocks; only the apple there blinks.
+      const blocks = page.differences(c, expected, [157, 120, 291, 191]);
+      assert.ok(
+        preview === 0 && panel === 0 && blocks <= 100,
+        `the challenge's game differs: piece to come ${preview}, panel ${panel}, blocks ${blocks} pixels`,
+      );
+    },
+  );
 
   it('a page whose host publishes no challenge shows no challenge button', { timeout: page.kTestMs }, async () => {
     await browser.open(`${plain.url}?nosw`);

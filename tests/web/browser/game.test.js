@@ -29,13 +29,23 @@ describe('a game', { timeout: page.kTestMs * 5 }, () => {
     await page.expectMenu(browser);
     await page.playSteps(browser, page.kToZoneField);
     await browser.key('Enter', 'Enter');
-    const left = await page.waitForScreen(browser, page.screens().playing, [150, 108], page.kScreenMs, [0, 61, 142, 123]);
+    const left = await page.waitForScreen(
+      browser,
+      page.screens().playing,
+      [150, 108],
+      page.kScreenMs,
+      [0, 61, 142, 123],
+    );
     assert.equal(left, 0, `the game screen's panel differs in ${left} pixels`);
     const before = await page.pieceInWell(browser);
     for (let i = 0; i < 3; ++i) await browser.key('ArrowLeft', 'ArrowLeft');
     const after = await page.pieceEdgeAt(browser, before - 27);
     assert.ok(before >= 0, 'no piece in the well');
-    assert.equal(after, before - 27, `the piece's left edge went from x=${before} to x=${after}, not three columns left`);
+    assert.equal(
+      after,
+      before - 27,
+      `the piece's left edge went from x=${before} to x=${after}, not three columns left`,
+    );
     // Each move on the canvas before the next animation frame.
     for (const code of ['ArrowRight', 'ArrowLeft', 'ArrowRight', 'ArrowLeft']) {
       const frames = await page.framesToAnswer(browser, code, code, page.kWell);
@@ -47,37 +57,55 @@ describe('a game', { timeout: page.kTestMs * 5 }, () => {
     // Starting a game on loaded zones plays a tune.
     await browser.reload();
     await page.expectMenu(browser, page.kPointerStart, 'no menu after the reload');
-    await page.playSteps(browser, [page.keyStep('key 4', 'Digit4', '4'), page.keyStep('key Enter', 'Enter', 'Enter'),
-      ...page.kToZoneField]);
+    await page.playSteps(browser, [
+      page.keyStep('key 4', 'Digit4', '4'),
+      page.keyStep('key Enter', 'Enter', 'Enter'),
+      ...page.kToZoneField,
+    ]);
     await browser.key('Enter', 'Enter');
-    const state = await browser.waitFor('Module.brik.audioState() === "running" && Module.brik.speakerChanges > 0', 8000);
+    const state = await browser.waitFor(
+      'Module.brik.audioState() === "running" && Module.brik.speakerChanges > 0',
+      8000,
+    );
     const detail = await browser.eval('[Module.brik.audioState(), Module.brik.speakerChanges]');
     assert.ok(state, `audio ${detail[0]}, ${detail[1]} speaker changes`);
   });
 
-  it('a hidden tab stops the game\'s time', { timeout: page.kTestMs }, async () => {
+  it("a hidden tab stops the game's time", { timeout: page.kTestMs }, async () => {
     await browser.reload();
     await page.expectMenu(browser, page.kPointerStart, 'no menu after the reload');
     await page.startGame(browser);
     /** @param {string} state */
-    const hide = (state) => browser.eval(`(() => {
+    const hide = (state) =>
+      browser.eval(`(() => {
       Object.defineProperty(document, 'visibilityState', { value: '${state}', configurable: true });
       document.dispatchEvent(new Event('visibilitychange')); return true; })()`);
     await hide('hidden');
     const at = await browser.eval('[Module.brik.calendarMs(), Module.brik.clockMs(), Module.brik.frames]');
     const shownBefore = await browser.canvas();
     await sleep(3000); // what is measured: three seconds hidden, in which nothing may move
-    const after = await browser.eval('[Module.brik.calendarMs(), Module.brik.clockMs(), Module.brik.frames, Module.brik.paused()]');
+    const after = await browser.eval(
+      '[Module.brik.calendarMs(), Module.brik.clockMs(), Module.brik.frames, Module.brik.paused()]',
+    );
     const shownAfter = await browser.canvas();
     assert.ok(after[3], 'the game did not pause');
-    assert.ok(after[0] - at[0] < 50 && after[1] - at[1] < 50, `the game's clocks went on by ${after[0] - at[0]} / ${after[1] - at[1]} ms`);
-    assert.ok(after[2] === at[2] && page.differences(shownBefore, shownAfter) === 0, 'the screen changed while hidden (TIME went on)');
+    assert.ok(
+      after[0] - at[0] < 50 && after[1] - at[1] < 50,
+      `the game's clocks went on by ${after[0] - at[0]} / ${after[1] - at[1]} ms`,
+    );
+    assert.ok(
+      after[2] === at[2] && page.differences(shownBefore, shownAfter) === 0,
+      'the screen changed while hidden (TIME went on)',
+    );
     const layer = await browser.eval(`getComputedStyle(document.getElementById('paused')).display !== 'none' &&
       document.getElementById('paused').textContent`);
     assert.ok(layer && layer.includes('Paused'), 'no pause layer');
     await hide('visible');
     await browser.key('KeyQ', 'q'); // any key ends the pause, and is not the game's
-    const going = await browser.waitFor(`!Module.brik.paused() && Module.brik.calendarMs() - ${after[0]} > 1000`, page.kScreenMs);
+    const going = await browser.waitFor(
+      `!Module.brik.paused() && Module.brik.calendarMs() - ${after[0]} > 1000`,
+      page.kScreenMs,
+    );
     assert.ok(going, 'the game did not go on after the pause');
   });
 
@@ -116,7 +144,11 @@ describe('a game', { timeout: page.kTestMs * 5 }, () => {
     await browser.waitFor('window.testPadRun.moves === 3 && window.testPadRun.letGo === 0', page.kScreenMs);
     const after = await page.pieceEdgeAt(browser, before - 27);
     assert.ok(before >= 0, 'no piece in the well');
-    assert.equal(after, before - 27, `the piece's left edge went from x=${before} to x=${after}, not three columns left`);
+    assert.equal(
+      after,
+      before - 27,
+      `the piece's left edge went from x=${before} to x=${after}, not three columns left`,
+    );
     await browser.eval('navigator.getGamepads = () => [], true');
   });
 });

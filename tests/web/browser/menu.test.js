@@ -34,23 +34,27 @@ describe('the title and the menu', { timeout: page.kTestMs * 6 }, () => {
     await page.expectMenu(browser);
   });
 
-  it('a still menu asks for no animation frames and wakes ten times a second at most', { timeout: page.kTestMs }, async () => {
-    assert.ok(await page.stillFor(browser, 1500), 'the menu never kept still');
-    await browser.eval(`(() => {
+  it(
+    'a still menu asks for no animation frames and wakes ten times a second at most',
+    { timeout: page.kTestMs },
+    async () => {
+      assert.ok(await page.stillFor(browser, 1500), 'the menu never kept still');
+      await browser.eval(`(() => {
       const c = window.stillCount = { frames: 0, timers: 0, since: performance.now() };
       c.raf = window.requestAnimationFrame; c.setTimeout = window.setTimeout;
       window.requestAnimationFrame = function (f) { c.frames++; return c.raf.call(window, f); };
       window.setTimeout = function (...a) { c.timers++; return c.setTimeout.apply(window, a); };
       return true; })()`);
-    await sleep(3000); // what is measured: a stretch of the still menu, counted
-    const [frames, timers, seconds] = await browser.eval(`(() => { const c = window.stillCount;
+      await sleep(3000); // what is measured: a stretch of the still menu, counted
+      const [frames, timers, seconds] = await browser.eval(`(() => { const c = window.stillCount;
       window.requestAnimationFrame = c.raf; window.setTimeout = c.setTimeout;
       return [c.frames, c.timers, (performance.now() - c.since) / 1000]; })()`);
-    assert.equal(frames, 0, `${frames} animation frames asked for`);
-    assert.ok(timers <= 11 * seconds, `${timers} timers in ${seconds.toFixed(1)} s`);
-  });
+      assert.equal(frames, 0, `${frames} animation frames asked for`);
+      assert.ok(timers <= 11 * seconds, `${timers} timers in ${seconds.toFixed(1)} s`);
+    },
+  );
 
-  it('a key\'s answer is on the canvas before the next animation frame', { timeout: page.kTestMs }, async () => {
+  it("a key's answer is on the canvas before the next animation frame", { timeout: page.kTestMs }, async () => {
     // The first key after a still second (1: the piece set screen), then back to the menu.
     assert.ok(await page.stillFor(browser, 1500), 'the menu never kept still');
     const frames = await page.framesToAnswer(browser, 'Digit1', '1', [0, 0, 319, 199]);
@@ -67,15 +71,24 @@ describe('the title and the menu', { timeout: page.kTestMs * 6 }, () => {
     await page.expectMenu(browser, [150, 108], 'Enter did not return to the menu');
   });
 
-  it('Esc from the menu shows the farewell, and "Play again" reaches the title', { timeout: page.kTestMs }, async () => {
-    await page.expectMenu(browser, [150, 108]);
-    await browser.key('Escape', 'Escape');
-    const text = await page.farewell(browser);
-    assert.ok(text && text.includes('Thanks for playing MegaBrikfall !!') && text.includes('Have a nice day...'),
-      `the page shows: ${JSON.stringify(text)}`);
-    // No dead end: the farewell offers to play again, and that reaches the title.
-    assert.ok(await page.loadsAgain(browser, () => page.clickElement(browser, '#again')), '"Play again" loaded no game');
-    const closest = await page.waitForTitle(browser, 20000);
-    assert.equal(closest, 0, `"Play again" did not reach the title (closest: ${closest} pixels differ)`);
-  });
+  it(
+    'Esc from the menu shows the farewell, and "Play again" reaches the title',
+    { timeout: page.kTestMs },
+    async () => {
+      await page.expectMenu(browser, [150, 108]);
+      await browser.key('Escape', 'Escape');
+      const text = await page.farewell(browser);
+      assert.ok(
+        text && text.includes('Thanks for playing MegaBrikfall !!') && text.includes('Have a nice day...'),
+        `the page shows: ${JSON.stringify(text)}`,
+      );
+      // No dead end: the farewell offers to play again, and that reaches the title.
+      assert.ok(
+        await page.loadsAgain(browser, () => page.clickElement(browser, '#again')),
+        '"Play again" loaded no game',
+      );
+      const closest = await page.waitForTitle(browser, 20000);
+      assert.equal(closest, 0, `"Play again" did not reach the title (closest: ${closest} pixels differ)`);
+    },
+  );
 });

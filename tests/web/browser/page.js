@@ -49,9 +49,14 @@ function nativeShots(script, files = null) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-expect-'));
   for (const f of fs.readdirSync(dataDir)) fs.copyFileSync(path.join(dataDir, f), path.join(dir, f));
   try {
-    execFileSync(nativeRunner, ['--script', path.resolve(scriptsDir, script), '--shots', '.'],
-      { cwd: dir, stdio: 'ignore', env: { ...process.env, NO_COLOR: '1' } });
-  } catch (e) { /* a run the script leaves unfinished ends with 124 */ }
+    execFileSync(nativeRunner, ['--script', path.resolve(scriptsDir, script), '--shots', '.'], {
+      cwd: dir,
+      stdio: 'ignore',
+      env: { ...process.env, NO_COLOR: '1' },
+    });
+  } catch (e) {
+    /* a run the script leaves unfinished ends with 124 */
+  }
   /** @type {Shots} */
   const shots = {};
   for (const f of fs.readdirSync(dir)) {
@@ -141,18 +146,14 @@ const ink = (c, x, y) => {
 // The leftmost column with ink (not black) inside the area (-1 when none).
 /** @param {Rgb} c @param {Area} area */
 function leftmostInk(c, area) {
-  for (let x = area[0]; x <= area[2]; ++x)
-    for (let y = area[1]; y <= area[3]; ++y)
-      if (ink(c, x, y)) return x;
+  for (let x = area[0]; x <= area[2]; ++x) for (let y = area[1]; y <= area[3]; ++y) if (ink(c, x, y)) return x;
   return -1;
 }
 
 // The topmost row with ink inside the area (-1 when none).
 /** @param {Rgb} c @param {Area} area */
 function topmostInk(c, area) {
-  for (let y = area[1]; y <= area[3]; ++y)
-    for (let x = area[0]; x <= area[2]; ++x)
-      if (ink(c, x, y)) return y;
+  for (let y = area[1]; y <= area[3]; ++y) for (let x = area[0]; x <= area[2]; ++x) if (ink(c, x, y)) return y;
   return -1;
 }
 
@@ -178,8 +179,10 @@ async function untilCanvas(browser, test, ms = kScreenMs) {
  * @param {number} ms @param {Area} [area]
  */
 async function waitForScreen(browser, expected, pointer, ms, area) {
-  const pointers = Array.isArray(pointer) && Array.isArray(pointer[0])
-    ? /** @type {(Point | null)[]} */ (pointer) : [/** @type {Point | null} */ (pointer)];
+  const pointers =
+    Array.isArray(pointer) && Array.isArray(pointer[0])
+      ? /** @type {(Point | null)[]} */ (pointer)
+      : [/** @type {Point | null} */ (pointer)];
   let last = -1;
   await untilCanvas(browser, (c) => (last = differences(c, expected, area, pointers)) === 0, ms);
   return last;
@@ -191,10 +194,14 @@ async function waitForScreen(browser, expected, pointer, ms, area) {
 async function waitForTitle(browser, ms) {
   const { title, drawing } = screens();
   let closest = 64000;
-  await untilCanvas(browser, (c) => {
-    for (const shot of [title, drawing]) closest = Math.min(closest, differences(c, shot, kTitleTop));
-    return closest === 0;
-  }, ms);
+  await untilCanvas(
+    browser,
+    (c) => {
+      for (const shot of [title, drawing]) closest = Math.min(closest, differences(c, shot, kTitleTop));
+      return closest === 0;
+    },
+    ms,
+  );
   return closest;
 }
 
@@ -236,17 +243,27 @@ const tapStep = (x, y) => ({ native: `click left ${x} ${y}`, act: (b) => b.tapSc
 // PLAY, then the standard set: the FIRST ZONE field waits.
 const kToZoneField = [keyStep('key 1', 'Digit1', '1'), keyStep('key 1', 'Digit1', '1')];
 // DEFINE KEYS, all six (one of them shifted, one with Ctrl), then Y to keep them.
-const kDefineKeys = [keyStep('key 6', 'Digit6', '6'), keyStep('key a', 'KeyA', 'a'),
-  keyStep('key A', 'KeyA', 'A', 8), keyStep('key Ctrl-H', 'KeyH', 'h', 2), keyStep('key Up', 'ArrowUp', 'ArrowUp'),
-  keyStep('key Space', 'Space', ' '), keyStep('key Home', 'Home', 'Home'), keyStep('key z', 'KeyZ', 'z')];
+const kDefineKeys = [
+  keyStep('key 6', 'Digit6', '6'),
+  keyStep('key a', 'KeyA', 'a'),
+  keyStep('key A', 'KeyA', 'A', 8),
+  keyStep('key Ctrl-H', 'KeyH', 'h', 2),
+  keyStep('key Up', 'ArrowUp', 'ArrowUp'),
+  keyStep('key Space', 'Space', ' '),
+  keyStep('key Home', 'Home', 'Home'),
+  keyStep('key z', 'KeyZ', 'z'),
+];
 const kKeepKeys = { code: 'KeyY', key: 'y' };
 
 // Waits until the falling piece is wholly in the well (no ink left in the well's top row) and
 // gives its leftmost column.
 /** @param {Browser} browser */
 async function pieceInWell(browser) {
-  const { held, canvas } = await untilCanvas(browser, (c) => leftmostInk(c, kWell) >= 0 &&
-    topmostInk(c, kWell) > kWell[1], kScreenMs);
+  const { held, canvas } = await untilCanvas(
+    browser,
+    (c) => leftmostInk(c, kWell) >= 0 && topmostInk(c, kWell) > kWell[1],
+    kScreenMs,
+  );
   assert.ok(held, 'no piece came wholly into the well');
   return leftmostInk(canvas, kWell);
 }
@@ -334,8 +351,11 @@ async function escapeGame(browser) {
 // zero, ends the game and writes name into the record table (the table must have room).
 /** @param {Browser} browser @param {string} name */
 async function recordByKeys(browser, name) {
-  await holdUntilLanded(browser, () => browser.send('Input.dispatchKeyEvent', { type: 'keyDown', code: 'ArrowDown', key: 'ArrowDown' }),
-    () => browser.send('Input.dispatchKeyEvent', { type: 'keyUp', code: 'ArrowDown', key: 'ArrowDown' }));
+  await holdUntilLanded(
+    browser,
+    () => browser.send('Input.dispatchKeyEvent', { type: 'keyDown', code: 'ArrowDown', key: 'ArrowDown' }),
+    () => browser.send('Input.dispatchKeyEvent', { type: 'keyUp', code: 'ArrowDown', key: 'ArrowDown' }),
+  );
   await escapeGame(browser);
   await enterUntilNameAsked(browser, () => browser.key('Enter', 'Enter'));
   await typeKeys(browser, name);
@@ -347,8 +367,14 @@ async function recordByKeys(browser, name) {
 // tests/scripts/zones_save.txt), back at the menu, then Esc to the farewell.
 /** @param {Browser} browser @param {string} name */
 async function saveZoneSet(browser, name) {
-  await playSteps(browser, [clickStep(150, 160), keyStep('key n', 'KeyN', 'n'), clickStep(12, 66),
-    clickStep(58, 187), clickStep(250, 120), keyStep('key Esc', 'Escape', 'Escape')]);
+  await playSteps(browser, [
+    clickStep(150, 160),
+    keyStep('key n', 'KeyN', 'n'),
+    clickStep(12, 66),
+    clickStep(58, 187),
+    clickStep(250, 120),
+    keyStep('key Esc', 'Escape', 'Escape'),
+  ]);
   await browser.key('KeyY', 'y');
   assert.ok(await browser.waitFor('Module.brik.hintsNow().text === 1', 5000), 'no name asked for');
   await typeKeys(browser, name);
@@ -357,14 +383,17 @@ async function saveZoneSet(browser, name) {
   const left = await waitForScreen(browser, screens().menu, null, kScreenMs, kMenuTop);
   assert.equal(left, 0, `the designer did not give way to the menu (${left} pixels differ)`);
   await browser.key('Escape', 'Escape');
-  assert.ok(await farewell(browser), 'no farewell after the menu\'s Esc');
+  assert.ok(await farewell(browser), "no farewell after the menu's Esc");
 }
 
 // The farewell's text once the page shows it (false when it does not within 5 s).
 /** @param {Browser} browser */
 function farewell(browser) {
-  return browser.waitFor(`(() => { const t = document.getElementById('text');
-    return t.style.display === 'block' && t.textContent; })()`, 5000);
+  return browser.waitFor(
+    `(() => { const t = document.getElementById('text');
+    return t.style.display === 'block' && t.textContent; })()`,
+    5000,
+  );
 }
 
 // The animation frames the page began between a key's keydown and the canvas showing a changed
@@ -412,9 +441,12 @@ async function framesToAnswer(browser, code, key, area, ms = 5000) {
 // Waits until the page has shown no new frame for ms.
 /** @param {Browser} browser @param {number} ms */
 async function stillFor(browser, ms, deadline = 20000) {
-  return browser.waitFor(`(() => { const f = Module.brik.frames, t = performance.now();
+  return browser.waitFor(
+    `(() => { const f = Module.brik.frames, t = performance.now();
     if (window.stillFrames !== f) { window.stillFrames = f; window.stillSince = t; }
-    return t - window.stillSince >= ${ms}; })()`, deadline);
+    return t - window.stillSince >= ${ms}; })()`,
+    deadline,
+  );
 }
 
 // Waits until the page has begun count more animation frames.
@@ -431,8 +463,11 @@ function animationFrames(browser, count) {
 async function loadsAgain(browser, action, ms = 30000) {
   await browser.eval('window.brikfallOldPage = true');
   await action();
-  return browser.waitFor(`!window.brikfallOldPage && document.readyState === 'complete' &&
-    !!window.Module && !!Module.brik && Module.brik.frames > 0`, ms);
+  return browser.waitFor(
+    `!window.brikfallOldPage && document.readyState === 'complete' &&
+    !!window.Module && !!Module.brik && Module.brik.frames > 0`,
+    ms,
+  );
 }
 
 // A mouse click at a page element's centre.
@@ -446,7 +481,9 @@ async function clickElement(browser, selector) {
 // The stored player's files by name (what a reload would find).
 /** @param {Browser} browser @returns {Promise<{ [name: string]: number[] } | null>} */
 async function storedFiles(browser) {
-  const files = await browser.eval(`Module.brik.storage.readAll().then((f) => f && f.map(([n, b]) => [n, Array.from(b)]))`);
+  const files = await browser.eval(
+    `Module.brik.storage.readAll().then((f) => f && f.map(([n, b]) => [n, Array.from(b)]))`,
+  );
   return files ? Object.fromEntries(files) : null;
 }
 /** @param {number[] | undefined} bytes */
@@ -460,10 +497,51 @@ async function serveSite() {
 }
 
 module.exports = {
-  Browser, site, nativeRunner, dataDir, scriptsDir, kTestMs, kScreenMs, kStartMs, kPointerStart, kWell,
-  kMenuTop, kToZoneField, kDefineKeys, kKeepKeys, nativeShots, nativeShotsOf, nativeStepScreens, screens,
-  differences, leftmostInk, topmostInk, untilCanvas, waitForScreen, waitForTitle, expectMenu, playSteps,
-  keyStep, clickStep, tapStep, pieceInWell, pieceEdgeAt, startGame, holdUntilLanded, typeKeys,
-  enterUntilNameAsked, escapeGame, recordByKeys, saveZoneSet, farewell, framesToAnswer, stillFor,
-  animationFrames, loadsAgain, clickElement, storedFiles, text, serveSite,
+  Browser,
+  site,
+  nativeRunner,
+  dataDir,
+  scriptsDir,
+  kTestMs,
+  kScreenMs,
+  kStartMs,
+  kPointerStart,
+  kWell,
+  kMenuTop,
+  kToZoneField,
+  kDefineKeys,
+  kKeepKeys,
+  nativeShots,
+  nativeShotsOf,
+  nativeStepScreens,
+  screens,
+  differences,
+  leftmostInk,
+  topmostInk,
+  untilCanvas,
+  waitForScreen,
+  waitForTitle,
+  expectMenu,
+  playSteps,
+  keyStep,
+  clickStep,
+  tapStep,
+  pieceInWell,
+  pieceEdgeAt,
+  startGame,
+  holdUntilLanded,
+  typeKeys,
+  enterUntilNameAsked,
+  escapeGame,
+  recordByKeys,
+  saveZoneSet,
+  farewell,
+  framesToAnswer,
+  stillFor,
+  animationFrames,
+  loadsAgain,
+  clickElement,
+  storedFiles,
+  text,
+  serveSite,
 };

@@ -17,10 +17,25 @@ const page = require('./page');
 function startHall(extra = []) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brikfall-hall-'));
   const program = path.join(path.dirname(page.nativeRunner), 'brikfall-server');
-  const child = spawn(program, ['--listen', '127.0.0.1:0', '--db', path.join(dir, 'hall.db'),
-    '--data', page.dataDir, '--play', page.site, ...extra], { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
+  const child = spawn(
+    program,
+    [
+      '--listen',
+      '127.0.0.1:0',
+      '--db',
+      path.join(dir, 'hall.db'),
+      '--data',
+      page.dataDir,
+      '--play',
+      page.site,
+      ...extra,
+    ],
+    { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] },
+  );
   let log = '';
-  child.stderr.on('data', (d) => { log += d; });
+  child.stderr.on('data', (d) => {
+    log += d;
+  });
   return new Promise((resolve, reject) => {
     let out = '';
     // A deadline for the start, not a wait.
@@ -33,10 +48,14 @@ function startHall(extra = []) {
       resolve({
         url: m[1],
         log: () => log,
-        stop: () => new Promise((r) => {
-          child.on('exit', () => { fs.rmSync(dir, { recursive: true, force: true }); r(); });
-          child.kill('SIGTERM');
-        }),
+        stop: () =>
+          new Promise((r) => {
+            child.on('exit', () => {
+              fs.rmSync(dir, { recursive: true, force: true });
+              r();
+            });
+            child.kill('SIGTERM');
+          }),
       });
     });
     child.on('exit', (code) => reject(new Error(`the server ended (${code}): ${log}`)));
@@ -53,7 +72,9 @@ function request(url, method = 'GET', body = null) {
     const req = http.request(url, { method, headers: body ? { 'Content-Type': 'text/plain' } : {} }, (res) => {
       let text = '';
       res.setEncoding('latin1');
-      res.on('data', (c) => { text += c; });
+      res.on('data', (c) => {
+        text += c;
+      });
       res.on('end', () => resolve({ status: res.statusCode || 0, body: text }));
     });
     req.on('error', reject);

@@ -42,14 +42,14 @@ describe('kept across reloads', { timeout: page.kTestMs * 3 }, () => {
     const left = await page.waitForScreen(browser, page.screens().saved, page.kPointerStart, page.kScreenMs);
     assert.equal(left, 0, `the saved-keys screen differs in ${left} pixels`);
     const stored = await browser.waitFor(`Module.brik.saves > ${savesBefore}`, 5000);
-    assert.ok(stored, 'the player\'s files were not saved to the browser\'s storage');
+    assert.ok(stored, "the player's files were not saved to the browser's storage");
     assert.ok(await page.loadsAgain(browser, () => browser.reload()), 'the page did not load again');
     const file = await browser.eval('Module.brik.playerFile("BRIKFALL.CFG")');
-    const expected = [0x41, 0x00, 0x08, 0x23, 0x00, 0x48, 0x20, 0x39, 0x00, 0x47, 0x5A, 0x00];
+    const expected = [0x41, 0x00, 0x08, 0x23, 0x00, 0x48, 0x20, 0x39, 0x00, 0x47, 0x5a, 0x00];
     assert.deepEqual(file, expected, `BRIKFALL.CFG after the reload: ${JSON.stringify(file)}`);
   });
 
-  it('the player\'s zone sets survive a reload, old data copies go', { timeout: page.kTestMs }, async () => {
+  it("the player's zone sets survive a reload, old data copies go", { timeout: page.kTestMs }, async () => {
     // A zone set saved under a shipped name, and a copy of a shipped file as earlier releases
     // left in the player's folder.
     const mine = [1, 2, 3, 4, 5, 6, 7, 8];
@@ -64,12 +64,14 @@ describe('kept across reloads', { timeout: page.kTestMs * 3 }, () => {
     const zones = await browser.eval('Module.brik.playerFile("EASY.ZNE")');
     assert.deepEqual(zones, mine, `EASY.ZNE after the reload: ${JSON.stringify(zones)}`);
     const palette = await browser.eval('Module.brik.playerFile("BRIKFALL.PAL")');
-    assert.equal(palette, null, 'the old copy of BRIKFALL.PAL is still in the player\'s folder');
+    assert.equal(palette, null, "the old copy of BRIKFALL.PAL is still in the player's folder");
     await browser.eval(`(async () => { FS.unlink('/player/EASY.ZNE');
       await Module.brik.storage.settled(); return true; })()`);
     const kept = await browser.eval(`Module.brik.storage.readAll().then((f) => f.map(([n]) => n).sort())`);
-    assert.ok(!kept.includes('EASY.ZNE') && !kept.includes('BRIKFALL.PAL') && kept.includes('BRIKFALL.CFG'),
-      `stored after the removal: ${kept}`);
+    assert.ok(
+      !kept.includes('EASY.ZNE') && !kept.includes('BRIKFALL.PAL') && kept.includes('BRIKFALL.CFG'),
+      `stored after the removal: ${kept}`,
+    );
   });
 });
 
@@ -85,7 +87,10 @@ describe('saves across tabs, export and import', { timeout: page.kTestMs * 3 }, 
   it('two tabs each saving a record and a zone set: all four kept', { timeout: page.kTestMs * 2 }, async () => {
     await page.expectMenu(browser);
     // An empty record table, so that any score is a record.
-    assert.ok(await browser.eval(`Module.brik.storage.write('BRIKFALL.SCO', new Uint8Array(0))`), 'could not empty the table');
+    assert.ok(
+      await browser.eval(`Module.brik.storage.write('BRIKFALL.SCO', new Uint8Array(0))`),
+      'could not empty the table',
+    );
     await browser.reload();
     const other = await browser.newWindow();
     try {
@@ -114,7 +119,7 @@ describe('saves across tabs, export and import', { timeout: page.kTestMs * 3 }, 
     assert.ok(stored['A1.ZNE'] && stored['B1.ZNE'], `stored zone sets: ${Object.keys(stored)}`);
   });
 
-  it('export and import the player\'s files as one file', { timeout: page.kTestMs }, async () => {
+  it("export and import the player's files as one file", { timeout: page.kTestMs }, async () => {
     const names = await browser.eval(`(async () => {
       const files = await Module.brik.exportFiles();
       return files; })()`);
@@ -137,8 +142,10 @@ describe('saves across tabs, export and import', { timeout: page.kTestMs * 3 }, 
     assert.equal(JSON.stringify(imported[0]), '["C1.ZNE"]', `imported: ${JSON.stringify(imported)}`);
     assert.ok(imported[1], 'a broken file was taken');
     const stored = await page.storedFiles(browser);
-    assert.ok(stored && stored['C1.ZNE'] && !Object.keys(stored).some((n) => n.includes('EVIL') || n.includes('HTML')),
-      `stored after the import: ${Object.keys(stored || {})}`);
+    assert.ok(
+      stored && stored['C1.ZNE'] && !Object.keys(stored).some((n) => n.includes('EVIL') || n.includes('HTML')),
+      `stored after the import: ${Object.keys(stored || {})}`,
+    );
   });
 });
 
@@ -146,47 +153,60 @@ describe('a full storage', { timeout: page.kTestMs }, () => {
   // A fresh profile: the quota is all that differs.
   /** @type {import('../cdp').Browser} */
   let browser;
-  before(async () => { browser = await page.Browser.launch(); });
+  before(async () => {
+    browser = await page.Browser.launch();
+  });
   after(() => browser?.close());
 
-  it('a full storage: the game goes on, a notice shows, no temporary file left', { timeout: page.kTestMs }, async () => {
-    await browser.open(served.url);
-    await page.expectMenu(browser);
-    const origin = new URL(served.url).origin;
-    await browser.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
-    // DEFINE KEYS, all six, then the save.
-    await defineKeys(browser);
-    const notice = await browser.waitFor(`Module.brik.notices().find((n) => n.includes('storage full'))`, 15000);
-    assert.ok(notice, `no notice (notices: ${JSON.stringify(await browser.eval('Module.brik.notices()'))})`);
-    const shown = await browser.eval(`getComputedStyle(document.getElementById('notice')).display !== 'none'`);
-    assert.ok(shown, 'the notice is not shown');
-    // Frames keep coming: the saved-keys screen gives way to the menu.
-    const frames = await browser.eval('Module.brik.frames');
-    await browser.key('Enter', 'Enter');
-    const going = await browser.waitFor(`Module.brik.frames > ${frames}`, 5000);
-    assert.ok(going, 'no frame after the failed save');
-    const back = await page.waitForScreen(browser, page.screens().menu, null, page.kScreenMs, page.kMenuTop);
-    assert.equal(back, 0, `the menu did not come back (${back} pixels differ)`);
-    const temporary = await browser.eval(`FS.readdir('/player').filter((n) => n.startsWith('.') && n !== '.' && n !== '..' && !n.endsWith('.lock'))`);
-    assert.equal(temporary.length, 0, `temporary files left: ${temporary}`);
-    const stored = await page.storedFiles(browser);
-    const storedTemporary = Object.keys(stored || {}).filter((n) => n.startsWith('.'));
-    assert.equal(storedTemporary.length, 0, `temporary files stored: ${storedTemporary}`);
-    await browser.send('Storage.overrideQuotaForOrigin', { origin });
-  });
+  it(
+    'a full storage: the game goes on, a notice shows, no temporary file left',
+    { timeout: page.kTestMs },
+    async () => {
+      await browser.open(served.url);
+      await page.expectMenu(browser);
+      const origin = new URL(served.url).origin;
+      await browser.send('Storage.overrideQuotaForOrigin', { origin, quotaSize: 1 });
+      // DEFINE KEYS, all six, then the save.
+      await defineKeys(browser);
+      const notice = await browser.waitFor(`Module.brik.notices().find((n) => n.includes('storage full'))`, 15000);
+      assert.ok(notice, `no notice (notices: ${JSON.stringify(await browser.eval('Module.brik.notices()'))})`);
+      const shown = await browser.eval(`getComputedStyle(document.getElementById('notice')).display !== 'none'`);
+      assert.ok(shown, 'the notice is not shown');
+      // Frames keep coming: the saved-keys screen gives way to the menu.
+      const frames = await browser.eval('Module.brik.frames');
+      await browser.key('Enter', 'Enter');
+      const going = await browser.waitFor(`Module.brik.frames > ${frames}`, 5000);
+      assert.ok(going, 'no frame after the failed save');
+      const back = await page.waitForScreen(browser, page.screens().menu, null, page.kScreenMs, page.kMenuTop);
+      assert.equal(back, 0, `the menu did not come back (${back} pixels differ)`);
+      const temporary = await browser.eval(
+        `FS.readdir('/player').filter((n) => n.startsWith('.') && n !== '.' && n !== '..' && !n.endsWith('.lock'))`,
+      );
+      assert.equal(temporary.length, 0, `temporary files left: ${temporary}`);
+      const stored = await page.storedFiles(browser);
+      const storedTemporary = Object.keys(stored || {}).filter((n) => n.startsWith('.'));
+      assert.equal(storedTemporary.length, 0, `temporary files stored: ${storedTemporary}`);
+      await browser.send('Storage.overrideQuotaForOrigin', { origin });
+    },
+  );
 });
 
 describe('a blocked storage', { timeout: page.kTestMs }, () => {
   /** @type {import('../cdp').Browser} */
   let blocked;
   before(async () => {
-    blocked = await page.Browser.launch({ preferences: { profile: { default_content_setting_values: { cookies: 2 } } } });
+    blocked = await page.Browser.launch({
+      preferences: { profile: { default_content_setting_values: { cookies: 2 } } },
+    });
   });
   after(() => blocked?.close());
 
   it('blocked storage: the notice shows at start', { timeout: page.kTestMs }, async () => {
     await blocked.open(served.url);
-    const notice = await blocked.waitFor(`window.Module && Module.brik && Module.brik.notices().find((n) => n.includes('storage blocked'))`, 20000);
+    const notice = await blocked.waitFor(
+      `window.Module && Module.brik && Module.brik.notices().find((n) => n.includes('storage blocked'))`,
+      20000,
+    );
     assert.ok(notice, 'no notice');
     await page.expectMenu(blocked, page.kPointerStart, 'the game did not start');
   });
@@ -197,7 +217,9 @@ describe('a blocked storage', { timeout: page.kTestMs }, () => {
 function zipNames(bytes) {
   const names = [];
   for (let p = 0; p + 30 <= bytes.length && bytes.readUInt32LE(p) === 0x04034b50;) {
-    const size = bytes.readUInt32LE(p + 18), n = bytes.readUInt16LE(p + 26), extra = bytes.readUInt16LE(p + 28);
+    const size = bytes.readUInt32LE(p + 18),
+      n = bytes.readUInt16LE(p + 26),
+      extra = bytes.readUInt16LE(p + 28);
     names.push(bytes.toString('latin1', p + 30, p + 30 + n));
     p += 30 + n + extra + size;
   }
@@ -229,7 +251,7 @@ describe('the Export and Import buttons', { timeout: page.kTestMs }, () => {
     if (downloads) fs.rmSync(downloads, { recursive: true, force: true });
   });
 
-  it('the Export and Import buttons move the player\'s files; junk is refused', { timeout: page.kTestMs }, async () => {
+  it("the Export and Import buttons move the player's files; junk is refused", { timeout: page.kTestMs }, async () => {
     const mine = [7, 7, 7, 1, 2, 3];
     await browser.eval(`(async () => { FS.writeFile('/player/G1.ZNE', new Uint8Array(${JSON.stringify(mine)}));
       await Module.brik.storage.settled(); return true; })()`);
@@ -242,7 +264,9 @@ describe('the Export and Import buttons', { timeout: page.kTestMs }, () => {
     const names = zipNames(fs.readFileSync(saved));
     assert.ok(names.includes('G1.ZNE'), `exported: ${names}`);
     // The file gone, then Import with the export: it comes back (the page starts again).
-    await browser.eval(`(async () => { FS.unlink('/player/G1.ZNE'); await Module.brik.storage.settled(); return true; })()`);
+    await browser.eval(
+      `(async () => { FS.unlink('/player/G1.ZNE'); await Module.brik.storage.settled(); return true; })()`,
+    );
     const junk = path.join(downloads, 'junk.zip');
     fs.writeFileSync(junk, 'PK\x03\x04 this is not a file the page exported');
     /** @param {string} file */
@@ -266,7 +290,10 @@ describe('the Export and Import buttons', { timeout: page.kTestMs }, () => {
     assert.equal(await browser.eval('Module.brik.playerFile("G1.ZNE")'), null, 'the junk brought a file');
     const restarted = page.loadsAgain(browser, async () => {
       await chosen(saved);
-      const told = await browser.waitFor(`Module.brik.notices().find((n) => n.startsWith('Imported') && n.includes('G1.ZNE'))`, 5000);
+      const told = await browser.waitFor(
+        `Module.brik.notices().find((n) => n.startsWith('Imported') && n.includes('G1.ZNE'))`,
+        5000,
+      );
       assert.ok(told, `no import: ${JSON.stringify(await browser.eval('Module.brik.notices()'))}`);
     });
     assert.ok(await restarted, 'the page did not start again after the import');
