@@ -86,8 +86,12 @@ describe('the hall of fame in the page', { timeout: page.kTestMs * 2 }, () => {
     browser.onEvent = (/** @type {{ method: string, params: any }} */ e) => {
       if (e.method === 'Network.requestWillBeSent' && /\/api\/v1\/hall$/.test(e.params.request.url))
         asked.set(e.params.requestId, e.params.request.url);
-      else if (e.method === 'Network.responseReceived' && asked.has(e.params.requestId))
+      else if (e.method === 'Network.responseReceived' && asked.has(e.params.requestId)) {
         answers.push(e.params.response.status);
+        asked.delete(e.params.requestId);
+      }
+      // A failure before any answer; the page leaves a 404's body unread, which Chromium then
+      // reports as a cancelled load of a request already answered.
       else if (e.method === 'Network.loadingFailed' && asked.has(e.params.requestId)) answers.push(0);
     };
     try {
