@@ -20,8 +20,10 @@ export function startChallenge(module, replaying) {
   // refused
   let state = replaying ? 'none-today' : 'asking';
 
+  let saying = ''; // shown once the note is made: the game may start before the hall answers
   /** @param {string} text */
   function say(text) {
+    saying = text;
     if (!note) return;
     note.textContent = text;
     note.style.display = text ? 'inline' : 'none';
@@ -36,12 +38,14 @@ export function startChallenge(module, replaying) {
     }
   }
 
-  // The challenge asked for before this start goes to the game before its main runs.
+  // The challenge asked for before this start goes to the game before its main runs. Taken now,
+  // as the page starts: a tap on the button before this page's game is ready stores the next
+  // start's challenge, which this page's own start must not take away.
+  const asked = take();
   const before = module.onRuntimeInitialized;
   module.onRuntimeInitialized = () => {
     if (before) before();
-    const json = take();
-    if (json && !replaying) ccall('brikfall_start_challenge', 'number', ['string'], [json]);
+    if (asked && !replaying) ccall('brikfall_start_challenge', 'number', ['string'], [asked]);
   };
 
   /**
@@ -69,6 +73,7 @@ export function startChallenge(module, replaying) {
     const grow = bar.querySelector('.grow');
     bar.insertBefore(button, grow);
     bar.insertBefore(note, grow);
+    say(saying);
   }
 
   if (window.location.protocol === 'file:') state = 'none-today';
