@@ -11,7 +11,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const http = require('http');
-const { spawn } = require('child_process');
+const { spawn, execFileSync } = require('child_process');
 const { Browser, sleep } = require('./cdp.js');
 
 const [server, dataDir, replays, shots] = process.argv.slice(2).map((a) => path.resolve(a));
@@ -82,6 +82,27 @@ async function submit(url, name, file, key) {
     assert.ok(Date.now() < end, `run ${id} had no verdict in time`);
     await sleep(200); // a poll with a deadline: each asking costs the server little
   }
+}
+
+// Today's challenge played by the headless runner beside the server (one short game, given up,
+// the record's name typed) and sent: the run, once judged. The challenge's page then has an entry.
+/** @param {string} url @param {string} dir @param {any} today the hall's challenge of the day */
+async function playChallenge(url, dir, today) {
+  const runner = path.join(path.dirname(server), 'brikfall-headless');
+  const play = fs.mkdtempSync(path.join(dir, 'challenge-'));
+  for (const f of fs.readdirSync(dataDir)) fs.copyFileSync(path.join(dataDir, f), path.join(play, f));
+  fs.writeFileSync(path.join(play, 'today.json'), JSON.stringify(today));
+  fs.writeFileSync(
+    path.join(play, 'play.txt'),
+    ['wait 2500', 'key Esc', 'wait 4000', 'key Enter', 'wait 2000', 'type dayplayer', 'key Enter', 'wait 2000'].join(
+      '\n',
+    ) + '\n',
+  );
+  execFileSync(runner, ['--challenge', 'today.json', '--script', 'play.txt', '--record', 'day.rec'], {
+    cwd: play,
+    stdio: 'ignore',
+  });
+  return submit(url, 'Day Player', path.join(play, 'day.rec'), 'd'.repeat(32));
 }
 
 // What the page at this width does wrong: sideways scrolling, links too small to tap.
@@ -157,6 +178,13 @@ test("the hall's pages fit a 360 px screen, with links a finger can tap", { time
     const hostile = runs.find((r) => /<B>/.test(r.player));
     pages.player = hostile.player_page;
     pages.run = verified[0].page;
+    const today = JSON.parse((await request(hall.url + '/api/v1/challenges/today')).body);
+    const played = await playChallenge(hall.url, dir, today);
+    assert.ok(
+      played.status === 'verified' && played.challenge && played.challenge.date === today.date,
+      "today's challenge was not judged: " + JSON.stringify(played),
+    );
+    pages.challenge = today.page;
 
     await browser.phone(360, 800);
     for (const [page, address] of Object.entries(pages)) {
