@@ -56,7 +56,9 @@ export function startChallenge(module, replaying) {
     const bar = byId('bar');
     const button = document.createElement('button');
     button.id = 'challengeButton';
-    button.textContent = "Today's challenge";
+    // A phone's bar has room for a star only (the stylesheet chooses); the name stays for readers.
+    button.innerHTML = '<span class="long">Today\'s challenge</span><span class="short">★</span>';
+    button.setAttribute('aria-label', "Today's challenge");
     button.title = `The same game for every player (${date}); this session ends`;
     button.addEventListener('click', () => {
       try {
@@ -69,11 +71,13 @@ export function startChallenge(module, replaying) {
     });
     note = document.createElement('span');
     note.id = 'challengeNote';
-    note.style.cssText = 'display:none;color:#dd9;font-size:13px;';
+    note.style.display = 'none';
     const grow = bar.querySelector('.grow');
     bar.insertBefore(button, grow);
     bar.insertBefore(note, grow);
     say(saying);
+    // The challenge already on: the note says so where the button was.
+    if (state === 'started') button.style.display = 'none';
   }
 
   if (window.location.protocol === 'file:') state = 'none-today';
@@ -99,6 +103,8 @@ export function startChallenge(module, replaying) {
     started(date) {
       state = 'started';
       say(`Today's challenge (${date}): the same game for every player.`);
+      const button = document.getElementById('challengeButton');
+      if (button) button.style.display = 'none';
     },
     /** @param {string} why */
     refused(why) {
