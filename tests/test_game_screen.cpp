@@ -164,8 +164,9 @@ TEST_F(GameScreenTest, GameOverPaintsTheWordsIntoTheWholeWellAndWaitsForAKey) {
 
     for (int r = 0; r < 20; ++r)
         for (int c = 1; c <= 15; ++c) {
-            const int picture =
-                GameOverPattern[static_cast<std::size_t>(r)][static_cast<std::size_t>(c - 1)];
+            // The pattern's cells are small colour numbers, read as such.
+            const int picture = static_cast<unsigned char>(
+                GameOverPattern[static_cast<std::size_t>(r)][static_cast<std::size_t>(c - 1)]);
             EXPECT_EQ(WellCell(c, r), picture) << c << "," << r;
             EXPECT_EQ(ScreenAt(148 + 9 * c + 4, 12 + 9 * r + 4), 100 + picture);
         }

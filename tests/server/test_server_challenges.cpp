@@ -70,7 +70,7 @@ std::string RecordWithSeed(const std::string& script, const std::string& firstMa
     const std::uint32_t before =
         FirstGame(ReadFile(probe + "/" + firstMark + ".rec")).seed - kProbeEpoch;
     if (seed < before) throw std::runtime_error("no epoch reaches seed " + std::to_string(seed));
-    const std::string dir = MakeTempDir();
+    std::string dir = MakeTempDir();
     RunHeadless(script, {"--epoch", std::to_string(seed - before), "--record", dir + "/all.rec",
                          "--snapshots", dir});
     return dir;
@@ -81,10 +81,9 @@ std::string ChallengeSession(const Json& c, int playMs, int zoneShift = 0,
                              std::uint32_t seedShift = 0) {
     const int set = c["piece_set"] == "standard" ? 1 : c["piece_set"] == "extended" ? 2 : 3;
     const int zone = (c["start_zone"].get<int>() - 1 + zoneShift) % server::kMenuZones + 1;
-    const std::string recording =
-        ReadFile(RecordWithSeed(GameScript(set, zone, playMs, "one"), "one",
-                                c["seed"].get<std::uint32_t>() + seedShift) +
-                 "/one.rec");
+    std::string recording = ReadFile(RecordWithSeed(GameScript(set, zone, playMs, "one"), "one",
+                                                    c["seed"].get<std::uint32_t>() + seedShift) +
+                                     "/one.rec");
     const server::Game first = FirstGame(recording);
     EXPECT_EQ(first.pieceSet, set);
     EXPECT_EQ(first.firstZone, zone);
