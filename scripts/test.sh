@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything (installing what is missing) and runs every test: once in the normal build,
 # once under AddressSanitizer and UndefinedBehaviorSanitizer. Formatting, the include rules, the
-# shell scripts and warnings (as errors) are checked first, clang-tidy after the build (it reads
-# the build's compile database), so drift fails loudly.
+# shell scripts, the page's script and warnings (as errors) are checked first, clang-tidy after the
+# build (it reads the build's compile database), so drift fails loudly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # With the X tools, so that the window's test on a real X server runs rather than skips.
@@ -10,6 +10,8 @@ bash scripts/deps.sh window
 bash scripts/check_format.sh
 bash scripts/check_layers.sh
 bash scripts/check_shell.sh
+# The page's JavaScript: its type check, linter, formatter and unit tests.
+bash scripts/check_page.sh
 jobs=$(nproc)
 # The server's tests also run on PostgreSQL: a private cluster for this run, unless one is given.
 if [ -z "${BRIKFALL_TEST_POSTGRES:-}" ]; then
