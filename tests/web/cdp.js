@@ -20,11 +20,21 @@ const kTypes = {
   '.png': 'image/png',
 };
 
-// Serves the files of root (no listing, nothing outside it) on 127.0.0.1, on a free port.
-/** @param {string} root @returns {Promise<http.Server>} */
-function serve(root) {
+// Serves the files of root (no listing, nothing outside it) on 127.0.0.1, on a free port; a path
+// of answers is answered with its JSON file instead (a hall's route, for a page's test).
+/**
+ * @param {string} root @param {{ [path: string]: string }} [answers]
+ * @returns {Promise<http.Server>}
+ */
+function serve(root, answers = {}) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url || '/', 'http://x').pathname);
+    const answer = Object.prototype.hasOwnProperty.call(answers, name) ? answers[name] : null;
+    if (answer) {
+      res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
+      res.end(fs.readFileSync(answer));
+      return;
+    }
     const file = path.join(root, name === '/' ? 'index.html' : name);
     if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404);

@@ -10,33 +10,13 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const http = require('http');
 const { spawn, execFileSync } = require('child_process');
 const { Browser, sleep } = require('./cdp.js');
+const { request } = require('./browser/server');
+const { wholePageAt } = require('./browser/page');
 
 const [server, dataDir, replays, shots] = process.argv.slice(2).map((a) => path.resolve(a));
 const kTap = 44; // CSS px, the least a finger hits reliably
-
-// An HTTP request to the hall: { status, body }.
-/**
- * @param {string} url @param {string} [method] @param {string | null} [body]
- * @returns {Promise<{ status: number, body: string }>}
- */
-function request(url, method = 'GET', body = null) {
-  return new Promise((resolve, reject) => {
-    const req = http.request(url, { method, headers: body ? { 'Content-Type': 'text/plain' } : {} }, (res) => {
-      let text = '';
-      res.setEncoding('latin1');
-      res.on('data', (c) => {
-        text += c;
-      });
-      res.on('end', () => resolve({ status: res.statusCode || 0, body: text }));
-    });
-    req.on('error', reject);
-    if (body) req.write(body, 'latin1');
-    req.end();
-  });
-}
 
 /** @typedef {{ url: string, child: import('child_process').ChildProcess, log: () => string }} Hall */
 
@@ -121,22 +101,7 @@ const kFaults = `(() => {
 // The page at this width, whole, saved as a PNG (to look at).
 /** @param {import('./cdp').Browser} browser @param {string} file @param {number} width */
 async function shoot(browser, file, width) {
-  await browser.send('Emulation.setDeviceMetricsOverride', {
-    width,
-    height: 800,
-    deviceScaleFactor: 1,
-    mobile: width < 768,
-  });
-  assert.ok(await browser.waitFor(`innerWidth === ${width}`, 5000), `the page did not take ${width} px`);
-  /** @type {number} */
-  const height = Math.min(6000, await browser.eval('document.documentElement.scrollHeight'));
-  await browser.send('Emulation.setDeviceMetricsOverride', {
-    width,
-    height,
-    deviceScaleFactor: 1,
-    mobile: width < 768,
-  });
-  assert.ok(await browser.waitFor(`innerHeight === ${height}`, 5000), `the page did not take ${height} px`);
+  await wholePageAt(browser, width);
   const shot = await browser.send('Page.captureScreenshot', { format: 'png' });
   fs.writeFileSync(file, Buffer.from(shot.data, 'base64'));
 }

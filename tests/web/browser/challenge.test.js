@@ -6,42 +6,19 @@
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
-const http = require('http');
 const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const page = require('./page');
+const { serve } = require('../cdp');
 const { readRgbPng } = require('../png');
 
 const fixture = path.join(page.scriptsDir, '..', 'challenge', 'today.json');
 
-/** @type {{ [extension: string]: string }} */
-const kTypes = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm' };
-
 // The browser build, with the challenge's route answering the fixture: a hall's part enough.
-/** @returns {Promise<{ server: http.Server, url: string }>} */
+/** @returns {Promise<{ server: import('http').Server, url: string }>} */
 async function serveWithChallenge() {
-  const root = path.resolve(page.site);
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url || '/', 'http://x').pathname);
-    if (name === '/api/v1/challenges/today') {
-      res.writeHead(200, { 'Content-Type': 'application/json', 'Cache-Control': 'no-store' });
-      res.end(fs.readFileSync(fixture));
-      return;
-    }
-    const file = path.join(root, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(root + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, {
-      'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-store',
-    });
-    fs.createReadStream(file).pipe(res);
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(null)));
+  const server = await serve(path.resolve(page.site), { '/api/v1/challenges/today': fixture });
   const address = /** @type {import('net').AddressInfo} */ (server.address());
   return { server, url: `http://127.0.0.1:${address.port}/` };
 }
@@ -69,9 +46,9 @@ function nativeChallengeStart() {
 describe("today's challenge", { timeout: page.kTestMs * 2 }, () => {
   /** @type {page.Rgb} */
   let expected;
-  /** @type {{ server: http.Server, url: string }} */
+  /** @type {{ server: import('http').Server, url: string }} */
   let withChallenge;
-  /** @type {{ server: http.Server, url: string }} */
+  /** @type {{ server: import('http').Server, url: string }} */
   let plain;
   /** @type {import('../cdp').Browser} */
   let browser;

@@ -176,22 +176,7 @@ describe("today's challenge from a phone to a real hall", { timeout: page.kTestM
     try {
       await browser.open(`${hall.url}${today.page.replace(/^\//, '')}`);
       for (const width of [360, 768, 1280]) {
-        await browser.send('Emulation.setDeviceMetricsOverride', {
-          width,
-          height: 800,
-          deviceScaleFactor: 1,
-          mobile: width < 768,
-        });
-        assert.ok(await browser.waitFor(`innerWidth === ${width}`, 5000), `the page did not take ${width} px`);
-        /** @type {number} */
-        const height = Math.min(6000, await browser.eval('document.documentElement.scrollHeight'));
-        await browser.send('Emulation.setDeviceMetricsOverride', {
-          width,
-          height,
-          deviceScaleFactor: 1,
-          mobile: width < 768,
-        });
-        assert.ok(await browser.waitFor(`innerHeight === ${height}`, 5000), `the page did not take ${height} px`);
+        await page.wholePageAt(browser, width);
         await keepShot(browser, `challenge-${width}`);
       }
     } finally {

@@ -496,7 +496,23 @@ async function serveSite() {
   return { server, url: `http://127.0.0.1:${address.port}/` };
 }
 
+// The page laid out at this width and as tall as its content (6,000 px at most), for a shot of
+// all of it.
+/** @param {import('../cdp').Browser} browser @param {number} width */
+async function wholePageAt(browser, width) {
+  /** @param {number} height */
+  const size = (height) =>
+    browser.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: 1, mobile: width < 768 });
+  await size(800);
+  assert.ok(await browser.waitFor(`innerWidth === ${width}`, 5000), `the page did not take ${width} px`);
+  /** @type {number} */
+  const height = Math.min(6000, await browser.eval('document.documentElement.scrollHeight'));
+  await size(height);
+  assert.ok(await browser.waitFor(`innerHeight === ${height}`, 5000), `the page did not take ${height} px`);
+}
+
 module.exports = {
+  wholePageAt,
   Browser,
   site,
   nativeRunner,
