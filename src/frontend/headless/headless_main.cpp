@@ -39,7 +39,7 @@ struct Run {
 // The runner's options: the help is made from this table, and a new option is one row. apply is
 // false for a value the option does not take.
 struct Option {
-    port::OptionSpec spec;
+    port::OptionSpec form; // its name, value and help
     bool (*apply)(Run& run, const std::vector<std::string>& values);
 };
 
@@ -97,7 +97,7 @@ const std::array<Option, 15> kOptions{{
 std::string UsageText() {
     std::vector<port::OptionSpec> specs;
     specs.reserve(kOptions.size());
-    for (const Option& o : kOptions) specs.push_back(o.spec);
+    for (const Option& o : kOptions) specs.push_back(o.form);
     return "usage: brikfall-headless [OPTION...] [-- ARG]\n" + port::OptionsHelp(specs);
 }
 
@@ -112,13 +112,13 @@ bool ReadCommandLine(int argc, char* argv[], Run& run, int& status) {
     std::vector<port::OptionSpec> specs;
     specs.reserve(kOptions.size());
     for (const Option& o : kOptions)
-        if (o.apply != nullptr) specs.push_back(o.spec);
+        if (o.apply != nullptr) specs.push_back(o.form);
     const std::vector<std::string> words(argv + 1, argv + argc);
     const port::ReadArgs args = port::ReadOptions(words, specs);
     if (!args.error.empty()) return status = Usage(args.error), false;
     for (const port::PortOption& given : args.options) {
         const auto row = std::find_if(kOptions.begin(), kOptions.end(),
-                                      [&](const Option& o) { return o.spec.name == given.name; });
+                                      [&](const Option& o) { return o.form.name == given.name; });
         if (!row->apply(run, given.values))
             return status = Usage("bad value for " + given.name), false;
     }
