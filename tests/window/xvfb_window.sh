@@ -46,11 +46,13 @@ start() {
         XDG_DATA_HOME="$home/data" SDL_AUDIODRIVER=dummy "$game" "$@" >"$home/out" 2>&1) &
     game_pid=$!
     window=""
-    for _ in $(seq 100); do
+    # A loaded machine may take a while to start the game: 30 s before it counts as no window,
+    # and then the game is stopped, so that the script ends at once.
+    for _ in $(seq 300); do
         window=$(xdotool search --name Mega-Brikfall 2>/dev/null | head -1) && [ -n "$window" ] && break
         sleep 0.1
     done
-    [ -n "$window" ] || { fail "no window"; cat "$home/out"; return 1; }
+    [ -n "$window" ] || { fail "no window"; cat "$home/out"; stop; return 1; }
 }
 stop() {
     kill "$game_pid" 2>/dev/null || true
