@@ -26,7 +26,9 @@ mkdir -p "$work/config/brikfall" "$work/home"
 
 # No hall: the way to set one, exit 2, and no connection to any address.
 if command -v strace > /dev/null; then
-    strace -f -qq -e trace=connect -o "$work/connects" "$program" --challenge > "$work/out" 2>&1
+    # A leak check cannot run under ptrace (the sanitizer build's): off for this one run.
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+        strace -f -qq -e trace=connect -o "$work/connects" "$program" --challenge > "$work/out" 2>&1
     rc=$?
     grep -E 'AF_INET6?' "$work/connects" && fail "a connection was tried with no hall set"
 else
