@@ -28,12 +28,20 @@ fi
 . scripts/ccache.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIKFALL_WERROR=ON -DBRIKFALL_REQUIRE_ALL=ON \
     -DCMAKE_EXPORT_COMPILE_COMMANDS=ON "${launcher[@]}"
+begun=$SECONDS
 cmake --build build -j"$jobs"
+echo "test.sh: built in $((SECONDS - begun)) s"
+begun=$SECONDS
 bash scripts/check_tidy.sh build
+echo "test.sh: clang-tidy took $((SECONDS - begun)) s"
+begun=$SECONDS
 ctest --test-dir build --output-on-failure -j"$jobs"
+echo "test.sh: tests took $((SECONDS - begun)) s"
+begun=$SECONDS
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBRIKFALL_SANITIZE=ON -DBRIKFALL_WERROR=ON \
     -DBRIKFALL_REQUIRE_ALL=ON "${launcher[@]}"
 cmake --build build-asan -j"$jobs" --target brikfall_tests brikfall-headless brikfall \
     brikfall_window_tests brikfall_device_tests fuzz_targets brikfall-server brikfall_server_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" ctest --test-dir build-asan --output-on-failure -j"$jobs"
+echo "test.sh: the sanitizer build and its tests took $((SECONDS - begun)) s"
