@@ -43,5 +43,6 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DBRIKFALL_SANITIZE=ON -DBRIKF
 cmake --build build-asan -j"$jobs" --target brikfall_tests brikfall-headless brikfall \
     brikfall_window_tests brikfall_device_tests fuzz_targets brikfall-server brikfall_server_tests
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" ctest --test-dir build-asan --output-on-failure -j"$jobs"
+    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
+    ctest --test-dir build-asan --output-on-failure -j"$jobs"
 echo "test.sh: the sanitizer build and its tests took $((SECONDS - begun)) s"
