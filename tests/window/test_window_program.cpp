@@ -1,4 +1,7 @@
-// The window program started where it cannot show or sound anything: it says so in one line.
+// The window program started where it cannot show or sound anything: it says so in one line. The
+// settings menu's challenge starts it again as this run was played.
+#include "frontend/sdl/sdl_challenge.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +10,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -89,3 +93,28 @@ TEST(WindowProgram, WithoutASoundDeviceSaysSoOnceAndGoesOn) {
 }
 
 } // namespace
+
+// "Today's challenge" from the settings menu starts the program again: with the screen, sound and
+// mouse options of this run, without the game's arguments or another session's recording file.
+TEST(WindowProgram, TheMenusChallengeStartsAgainAsThisRunWasPlayed) {
+    struct Case {
+        std::vector<port::PortOption> options;
+        std::vector<std::string> gameWords;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {{}, {"/usr/games/brikfall"}, {"/usr/games/brikfall", "--challenge"}},
+        {{{"--no-mouse", "", {}}, {"--window", "960x600", {"960x600"}}, {"--mute", "", {}}},
+         {"brikfall"},
+         {"brikfall", "--no-mouse", "--window", "960x600", "--mute", "--challenge"}},
+        {{{"--fullscreen", "", {}}, {"--volume", "40", {"40"}}, {"--record", "a.rec", {"a.rec"}}},
+         {"brikfall", "-s", "3"},
+         {"brikfall", "--fullscreen", "--volume", "40", "--challenge"}},
+    };
+    for (const Case& c : cases) {
+        port::SplitArgs args;
+        args.port = c.options;
+        args.game = c.gameWords;
+        EXPECT_EQ(challenge::RestartCommandLine(args), c.expected);
+    }
+}

@@ -87,4 +87,18 @@ bool AskedFromMenu() {
     return gAsked;
 }
 
+std::vector<std::string> RestartCommandLine(const port::SplitArgs& args) {
+    std::vector<std::string> line{args.game.empty() ? std::string("brikfall") : args.game[0]};
+    for (const port::PortOption& o : args.port) {
+        if (o.name == "--fullscreen" || o.name == "--mute" || o.name == "--no-mouse") {
+            line.push_back(o.name);
+        } else if (o.name == "--window" || o.name == "--volume") {
+            line.push_back(o.name);
+            line.push_back(o.value);
+        }
+    }
+    line.emplace_back("--challenge");
+    return line;
+}
+
 } // namespace challenge

@@ -3,8 +3,10 @@
 #pragma once
 
 #include "pc/pc_challenge.h"
+#include "port/port_options.h"
 
 #include <string>
+#include <vector>
 
 namespace challenge {
 
@@ -21,5 +23,10 @@ bool FetchToday(machine::ChallengeSetup& setup, std::string& date, std::string& 
 // a record being named is kept) and the program starts again as a challenge session.
 void AskFromMenu();
 bool AskedFromMenu();
+// The command line it starts again with: the program, the options that shape how this run is
+// played and heard (--fullscreen, --window, --volume, --mute, --no-mouse), then --challenge. The
+// game's arguments go (a challenge takes none), and so does --record: the challenge's session
+// would overwrite the recording of the session just ended (it gets its own in recordings/).
+std::vector<std::string> RestartCommandLine(const port::SplitArgs& args);
 
 } // namespace challenge

@@ -229,8 +229,11 @@ int main(int argc, char* argv[]) {
     if (sdlhost::WindowOpen()) sdlhost::CloseWindow();
     // Today's challenge asked for in the settings menu: a fresh program, as the challenge wants.
     if (challenge::AskedFromMenu()) {
-        std::string self = args.game[0], option = "--challenge";
-        std::array<char*, 3> again{self.data(), option.data(), nullptr};
+        std::vector<std::string> line = challenge::RestartCommandLine(args);
+        std::vector<char*> again;
+        again.reserve(line.size() + 1);
+        for (std::string& word : line) again.push_back(word.data());
+        again.push_back(nullptr);
         ::execv("/proc/self/exe", again.data());
         std::fprintf(stderr, "brikfall: cannot start again for the challenge\n");
         return 1;
