@@ -17,9 +17,9 @@ namespace steps {
 
 namespace {
 
-// How long the game must have awaited input, nothing else happening, before a key is sent: far
-// longer than the few milliseconds between its looks at the keyboard, so that the key sent last
-// has been read by then, and far shorter than a fade or a delay would let it look calm.
+// How long the game must have awaited input, nothing else happening, before a key is sent: a
+// glance at the keyboard between two delays (the keys flushed after a piece locks, after a game's
+// end) lasts a few milliseconds; a screen that waits for the player keeps waiting.
 constexpr std::uint64_t kSettledUs = 100000;
 // A state not reached by then is not coming; the message names it.
 constexpr auto kDeadline = std::chrono::seconds(30);
@@ -40,14 +40,15 @@ std::uint64_t awaitingSinceUs = 0, seenUs = 0;
 // When the last event was sent: only the sending thread writes and reads it.
 std::uint64_t sentUs = 0;
 
-// On the game's thread, at each of its sleeps: input awaited with no key left unread in the
-// buffer is the calm a key may be sent in; a delay, a frame's wait (a fade) or a change of state
-// starts the count again.
+// On the game's thread, at each of its sleeps: input awaited with no key left unread, in the
+// game's buffer or still on its way from SDL's queue, is the calm a key may be sent in; a delay,
+// a frame's wait (a fade) or a change of state starts the count again.
 void Observe(machine::WaitKind kind) {
     const machine::GameHints& hints = machine::Hints();
     const machine::Keyboard& keys = machine::M().keyboard;
     const Seen now{hints.inGame, hints.textEntry};
-    const bool awaiting = kind == machine::WaitKind::Input && keys.head == keys.tail;
+    const bool awaiting = kind == machine::WaitKind::Input && keys.head == keys.tail &&
+                          !sdlhost::EventStashed() && !SDL_HasEvents(SDL_KEYDOWN, SDL_KEYUP);
     const std::uint64_t us = sdlhost::MonotonicUs();
     {
         const std::lock_guard<std::mutex> guard(lock);
@@ -74,8 +75,8 @@ bool Shows(Awaits state, const Seen& s) {
 const char* Named(Awaits state) {
     switch (state) {
     case Awaits::Key: return "a key at a menu or a picture";
-    case Awaits::ZoneField: return "the first zone typed";
-    case Awaits::NameField: return "the record's name typed";
+    case Awaits::ZoneField: return "the first zone in its field";
+    case Awaits::NameField: return "a name in the record's field";
     case Awaits::Play: return "a key in a game";
     }
     return "?";
