@@ -480,8 +480,8 @@ TEST_P(Server, TheGameSendsItsLastSessionToTheHallItWasGiven) {
 }
 
 #ifdef BRIKFALL_WINDOW_HALL
-// A session in the window (SDL's dummy drivers, keys at real-time intervals) with a hall set;
-// what the window's layer showed and what was printed.
+// A session in the window (SDL's dummy drivers, each key sent once the game awaits it) with a
+// hall set; what the window's layer showed and what was printed.
 std::string PlayInWindow(const std::string& hall, const std::string& submit,
                          const std::string& session, const std::string& answer,
                          int exitStatus = 0) {
@@ -557,7 +557,7 @@ TEST(WindowHall, EscStopsWaitingForTheVerdict) {
     const std::string url = "http://127.0.0.1:" + std::to_string(hall.server.Port());
     const auto start = std::chrono::steady_clock::now();
     const std::string out = PlayInWindow(url, "ask", "game", "stop");
-    // The game takes some 20 s; waiting for the verdict would take 60 more.
+    // The game takes a few seconds; waiting for the verdict would take 60 more.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50));
     EXPECT_NE(out.find("Not waiting for the verdict; see " + url + "/runs/1"), std::string::npos)
         << out;

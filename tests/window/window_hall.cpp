@@ -1,17 +1,19 @@
 // A session in the window as the window program plays it, then the hall of fame's question at its
-// end: SDL key events are pushed from a second thread at real-time intervals on SDL's dummy
-// drivers, and the answer once the question shows. Each menu the window's layer shows is printed
-// ("layer: TITLE | TEXT... | LINES..."), and what the sending prints follows in the terminal.
+// end: SDL key events are pushed from a second thread on SDL's dummy drivers, each once the game
+// awaits it, and the answer once the question shows. Each menu the window's layer shows is
+// printed ("layer: TITLE | TEXT... | LINES..."), and what the sending prints follows in the
+// terminal.
 // Usage: brikfall_window_hall RECORDING game|menu|closed yes|no|close|stop|wait|none
-//   game: a short game given up and its record entered; menu: Esc at the menu at once (a session
-//   with no game); closed: the same game, then the window closed at the menu.
+//   game: a short game given up, its end passed, and the menu left; menu: Esc at the menu at once
+//   (a session with no game); closed: the same game, then the window closed at the menu.
 //   yes: Enter at the question, then a key once the verdict shows; no: Esc at the question;
 //   close: the window closed at the question; term: SIGTERM at the question; stop: Enter, then Esc
 //   while the verdict is awaited; wait: no question is expected (submit = on), a key once the
 //   verdict shows; again: no question expected, "Send it again" (Y) once a refusal offers it,
 //   then Esc at the second offer; none: nothing.
 // The folders and settings come from the environment as for the window program (BRIKFALL_HOME,
-// BRIKFALL_DATA, XDG_CONFIG_HOME).
+// BRIKFALL_DATA, XDG_CONFIG_HOME). The exit status is the program's, 3 when the game never
+// awaited a step.
 #include "frontend/sdl/sdl_host.h"
 #include "frontend/sdl/sdl_present.h"
 #include "frontend/sdl/sdl_submit.h"
@@ -20,11 +22,12 @@
 #include "pc/replay/replay.h"
 #include "port/port_folders.h"
 #include "port/port_settings.h"
-#include "push_key.h"
 #include "shell/main.h"
+#include "window_steps.h"
 
 #include <SDL.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -36,26 +39,27 @@
 
 namespace {
 
-struct Step {
-    int waitMs;
-    SDL_Scancode key;
-};
+using steps::Awaits;
 
-// Past the title and the menu's fade, start a standard game in zone 1, give up at once, enter a
-// name for the new record (the table starts empty), leave the table and the menu.
-const std::vector<Step> kGame = {
-    {4000, SDL_SCANCODE_1},      {1500, SDL_SCANCODE_1},      {1500, SDL_SCANCODE_RETURN},
-    {1500, SDL_SCANCODE_ESCAPE}, {4000, SDL_SCANCODE_RETURN}, {1500, SDL_SCANCODE_Z},
-    {200, SDL_SCANCODE_E},       {200, SDL_SCANCODE_D},       {400, SDL_SCANCODE_RETURN},
-    {2500, SDL_SCANCODE_RETURN}, {2500, SDL_SCANCODE_ESCAPE},
+// Past the title and the menu's fade, start a standard game in zone 1, give up at once, pass the
+// game's end (a game of no points sets no record), and leave the menu.
+const std::vector<steps::Step> kGame = {
+    {Awaits::Key, SDL_SCANCODE_1},
+    {Awaits::Key, SDL_SCANCODE_1},
+    {Awaits::ZoneField, SDL_SCANCODE_RETURN},
+    {Awaits::Play, SDL_SCANCODE_ESCAPE},
+    {Awaits::Key, SDL_SCANCODE_RETURN},
+    {Awaits::Key, SDL_SCANCODE_ESCAPE},
 };
-const std::vector<Step> kMenu = {{4000, SDL_SCANCODE_ESCAPE}};
+const std::vector<steps::Step> kMenu = {{Awaits::Key, SDL_SCANCODE_ESCAPE}};
 // The same game, then the window closed at the menu instead of Esc.
-const std::vector<Step> kClosed = [] {
-    std::vector<Step> steps = kGame;
-    steps.back().key = SDL_SCANCODE_UNKNOWN;
-    return steps;
+const std::vector<steps::Step> kClosed = [] {
+    std::vector<steps::Step> session = kGame;
+    session.back().key = SDL_SCANCODE_UNKNOWN;
+    return session;
 }();
+// A step the game never awaited.
+std::atomic<bool> failed{false};
 
 // What the layer's menus have shown, one line each.
 std::mutex lock;
@@ -90,66 +94,50 @@ std::size_t ShownSoFar() {
     return shown.size();
 }
 
-void Press(SDL_Scancode key) {
-    Push(SDL_KEYDOWN, key);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    Push(SDL_KEYUP, key);
-}
-
 // Starts once SDL is up (main starts it before this thread), so that no event is pushed before
 // its queue exists.
-void Inject(const std::vector<Step>& session, const std::string& answer) {
-    for (const Step& s : session) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(s.waitMs));
-        if (s.key == SDL_SCANCODE_UNKNOWN) {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-        } else {
-            Press(s.key);
-        }
+void Inject(const std::vector<steps::Step>& session, const std::string& answer) {
+    if (!steps::Play(session)) {
+        failed = true;
+        return;
     }
     if (answer == "none") return;
     bool ok = true;
     if (answer == "again") {
         ok = WaitFor("Send it again");
         const std::size_t before = ShownSoFar();
-        if (ok) Press(SDL_SCANCODE_Y);
+        if (ok) steps::Press(SDL_SCANCODE_Y);
         ok = ok && WaitFor("Sending it to", before) && WaitFor("Send it again", before);
         if (ok) {
-            Press(SDL_SCANCODE_ESCAPE);
+            steps::Press(SDL_SCANCODE_ESCAPE);
             return;
         }
     }
     if (answer != "wait" && answer != "again") {
         ok = WaitFor("Send this session");
         if (ok && answer == "close") {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
+            steps::AskToClose();
             return;
         }
         if (ok && answer == "term") {
             std::raise(SIGTERM);
             return;
         }
-        if (ok) Press(answer == "no" ? SDL_SCANCODE_ESCAPE : SDL_SCANCODE_RETURN);
+        if (ok) steps::Press(answer == "no" ? SDL_SCANCODE_ESCAPE : SDL_SCANCODE_RETURN);
     }
     if (ok && answer == "stop") {
         ok = WaitFor("Verifying...");
-        if (ok) Press(SDL_SCANCODE_ESCAPE);
+        if (ok) steps::Press(SDL_SCANCODE_ESCAPE);
         if (ok) return;
     }
     if (ok && answer != "no") {
         // The verdict's end: any key closes it, or after a refusal Space picks "Close".
         ok = WaitFor(": close");
-        if (ok) Press(SDL_SCANCODE_SPACE);
+        if (ok) steps::Press(SDL_SCANCODE_SPACE);
     }
     if (!ok) {
         std::puts("window_hall: the window did not show what was awaited; closing it");
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
+        steps::AskToClose();
     }
 }
 
@@ -181,6 +169,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", SDL_GetError());
         return 2;
     }
+    steps::Watch();
     std::thread injector(Inject, how == "game" ? kGame : how == "menu" ? kMenu : kClosed, answer);
     std::string name = "brikfall";
     char* gameArgv[] = {name.data(), nullptr};
@@ -189,5 +178,5 @@ int main(int argc, char* argv[]) {
     if (sdlhost::WindowOpen()) sdlhost::CloseWindow();
     injector.join();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return sdlhost::ExitStatusAfterGame(status);
+    return failed ? 3 : sdlhost::ExitStatusAfterGame(status);
 }

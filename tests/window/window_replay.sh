@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# A session played in the window (dummy drivers, events at real-time intervals) and recorded,
-# then replayed headless: it must match, end on the same screen and write the same score file.
+# A session played in the window (dummy drivers, each event sent once the game awaits it) and
+# recorded, then replayed headless: it must match, end on the same screen and write the same score
+# file.
 # The window program keeps each session in recordings/ (last-session.rec the newest), and refuses
 # a bad recording.
 # Usage: window_replay.sh SESSION_PROGRAM HEADLESS WINDOW_PROGRAM DATA_DIR

@@ -71,6 +71,9 @@ bool gWindowWasOpen = false;
 // Whether it stays open then, for a question about the session.
 bool gKeepAtEnd = false;
 
+// The tests' watch on the machine's sleeps (WatchSleeps); none in the program.
+void (*gSleepWatch)(machine::WaitKind) = nullptr;
+
 } // namespace
 
 namespace sdlhost {
@@ -81,6 +84,10 @@ bool WindowWasOpen() {
 
 void KeepWindowAtEnd(bool keep) {
     gKeepAtEnd = keep;
+}
+
+void WatchSleeps(void (*watch)(machine::WaitKind)) {
+    gSleepWatch = watch;
 }
 
 void CloseWindow() {
@@ -155,6 +162,7 @@ std::uint64_t CalendarUs() {
 }
 
 void SleepUntil(std::uint64_t machineDeadlineUs, machine::WaitKind kind) {
+    if (gSleepWatch != nullptr) gSleepWatch(kind);
     const std::uint64_t deadlineUs = sdlhost::RealUsOf(machineDeadlineUs);
     std::uint64_t now = sdlhost::MonotonicUs();
     if (deadlineUs <= now) return;

@@ -2,6 +2,7 @@
 // clocks, main). Nothing outside the sdl_ files includes this header.
 #pragma once
 
+#include "pc/machine.h"
 #include "pc/pc.h"
 
 #include <SDL.h>
@@ -130,5 +131,10 @@ void StashEvent(const SDL_Event& event);
 bool EventStashed();
 // A sleep is about to end: the next PumpEvents reads the queue whatever its rhythm.
 void MarkWakeUp();
+
+// A test hook: called on the game's thread each time the machine is about to sleep, with what it
+// waits for (the window's test programs learn this way when the game awaits the player, and send
+// the next key then rather than after a fixed pause); nullptr, as in the program, for none.
+void WatchSleeps(void (*watch)(machine::WaitKind));
 
 } // namespace sdlhost
