@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,11 @@ struct Wake {
     std::function<void()> sound;
 };
 
+// Named in the test's report by its name, not its bytes.
+void PrintTo(const Wake& wake, std::ostream* out) {
+    *out << wake.name;
+}
+
 class WindowSoundWakes : public WindowSound, public ::testing::WithParamInterface<Wake> {};
 
 TEST_P(WindowSoundWakes, TheSilentDeviceRestsAndTheNextSoundIsHeard) {
@@ -145,8 +151,7 @@ TEST_F(WindowSound, AToneAfterRestIsHeardWholeAtItsPitch) {
     EXPECT_LE(heardMs, stampedMs * 1.1);
     // Its pitch: two sign changes a period.
     int changes = 0;
-    for (std::size_t i = h.first + 1; i <= h.last; ++i)
-        changes += (s[i - 1] < 0) != (s[i] < 0);
+    for (std::size_t i = h.first + 1; i <= h.last; ++i) changes += (s[i - 1] < 0) != (s[i] < 0);
     EXPECT_NEAR(changes / 2.0 / (heardMs / 1000), 440, 10);
 }
 
