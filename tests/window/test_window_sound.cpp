@@ -16,6 +16,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -80,12 +81,18 @@ Heard SoundIn(const std::vector<std::int16_t>& s) {
 
 constexpr int kRate = 48000;
 
+// Where the disk driver writes, one file a test process.
+const fs::path& SoundFile() {
+    static const fs::path file =
+        fs::temp_directory_path() / ("brikfall-sound-" + std::to_string(::getpid()));
+    return file;
+}
+
 class WindowSound : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        file_ = fs::temp_directory_path() / ("brikfall-sound-" + std::to_string(::getpid()));
         setenv("SDL_AUDIODRIVER", "disk", 1);
-        setenv("SDL_DISKAUDIOFILE", file_.c_str(), 1);
+        setenv("SDL_DISKAUDIOFILE", SoundFile().c_str(), 1);
         machine::Reset();
         host::GraphicsModeEntered();
         // The device opened afresh on the disk driver, whatever an earlier test opened.
@@ -95,12 +102,9 @@ class WindowSound : public ::testing::Test {
         host::Shutdown();
         machine::Reset();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        fs::remove(file_);
+        fs::remove(SoundFile());
     }
-    static fs::path file_;
 };
-
-fs::path WindowSound::file_;
 
 struct Wake {
     const char* name;
@@ -120,7 +124,7 @@ TEST_P(WindowSoundWakes, TheSilentDeviceRestsAndTheNextSoundIsHeard) {
     ASSERT_TRUE(PollUntil([] { return !AudioThreadRuns(); }, 10)) << "the device never rested";
     GetParam().sound();
     EXPECT_TRUE(PollUntil(AudioThreadRuns, 2)) << "the device stayed closed";
-    ASSERT_TRUE(PollUntil([] { return SoundIn(Played(file_)).ended; }, 5)) << "nothing heard";
+    ASSERT_TRUE(PollUntil([] { return SoundIn(Played(SoundFile())).ended; }, 5)) << "nothing heard";
     // The device rests again after it.
     EXPECT_TRUE(PollUntil([] { return !AudioThreadRuns(); }, 10));
 }
@@ -139,9 +143,9 @@ TEST_F(WindowSound, AToneAfterRestIsHeardWholeAtItsPitch) {
     PollUntil([&] { return machine::EmulatedNowUs() >= on + 200000; }, 2);
     const std::uint64_t off = machine::EmulatedNowUs();
     SpeakerOff();
-    ASSERT_TRUE(PollUntil([] { return SoundIn(Played(file_)).ended; }, 5)) << "nothing heard";
+    ASSERT_TRUE(PollUntil([] { return SoundIn(Played(SoundFile())).ended; }, 5)) << "nothing heard";
 
-    const std::vector<std::int16_t> s = Played(file_);
+    const std::vector<std::int16_t> s = Played(SoundFile());
     const Heard h = SoundIn(s);
     const double stampedMs = static_cast<double>(off - on) / 1000;
     const double heardMs = static_cast<double>(h.last - h.first) * 1000 / kRate;
