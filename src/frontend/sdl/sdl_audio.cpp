@@ -279,8 +279,9 @@ void CloseAudio() {
 
 void SoundMayRest(bool still) {
     if (!still || audio.device == 0) return;
+    // The audio thread may have stamped a sound after this clock was read.
     const std::uint64_t now = MonotonicUs();
-    if (now - std::max(audio.soundUs.load(), audio.openedUs) < kRestAfterSilentUs ||
+    if (now < std::max(audio.soundUs.load(), audio.openedUs) + kRestAfterSilentUs ||
         audio.beepRequests.load() != 0 || audio.clickRequests.load() != 0)
         return;
     {
