@@ -2,6 +2,7 @@
 // sleeps for its slice or checks run a few slices ahead of real time and sleep in one go.
 #include "frontend/headless/headless.h"
 #include "pc/machine.h"
+#include "pc/mouse.h"
 #include "pc/pc.h"
 
 #include <algorithm>
@@ -167,6 +168,59 @@ TEST(ShowingTheScreen, InputNeverKeepsThePassesFromSleeping) {
 TEST(ShowingTheScreen, AKeyEndsThePacedChecksSleep) {
     EXPECT_EQ(SleptAfterKey(true), 0u);
     EXPECT_GE(SleptAfterKey(false), machine::kMicrosStillLead);
+}
+
+// The menus' loop: a look at the keyboard, then at the pointer, each a paced check.
+void PointerPass() {
+    MouseRegisters r;
+    r.ax = 3;
+    MouseInterrupt(r);
+}
+
+// A key that ends the sleep of the pointer's pass (the window's way, with its lead) is taken by
+// the game at the keyboard's pass right after it, with no sleep before; the sleep is made up at
+// the passes after, and a key the game leaves in the buffer lets the passes run a little further
+// ahead, never more, with their pace kept.
+TEST(ShowingTheScreen, AKeyThatEndedThePointersSleepIsTakenBeforeTheNextSleep) {
+    bool armed = false;
+    headless::Options options;
+    options.onPump = [&armed] {
+        if (!armed) return;
+        armed = false;
+        machine::KeyPress(0x0231, 2);
+    };
+    headless::Configure(options);
+    machine::State& m = machine::M();
+    m.pacedLeadUs = machine::kMicrosPacedLead;
+    m.presentAtOnce = true;
+    // Passes until the pointer's pass is one that sleeps.
+    for (int i = 0; i < 100 && m.pacedUs + machine::kMicrosPerSlice <
+                                   headless::VirtualNowUs() + machine::kMicrosPacedLead;
+         ++i) {
+        KbdPeek();
+        PointerPass();
+    }
+    const std::uint64_t start = headless::VirtualNowUs();
+    const std::uint64_t emulatedStart = m.pacedUs;
+    armed = true;
+    PointerPass();
+    ASSERT_FALSE(armed);
+    const std::uint64_t before = headless::VirtualNowUs();
+    EXPECT_EQ(KbdPeek(), 0x0231);
+    EXPECT_EQ(headless::VirtualNowUs(), before) << "slept before the game saw the key";
+
+    // The key stays in the buffer: ahead by one lead more at most, on pace.
+    constexpr int kPasses = 2000;
+    for (int i = 0; i < kPasses; ++i) {
+        i % 2 == 0 ? PointerPass() : static_cast<void>(KbdPeek());
+        ASSERT_LE(m.pacedUs, headless::VirtualNowUs() + 2 * machine::kMicrosPacedLead)
+            << "pass " << i;
+    }
+    // The key brought the passes back to the clock by part of a slice, as input does.
+    const std::uint64_t passes = m.pacedUs - emulatedStart;
+    EXPECT_LE(passes, (kPasses + 2) * machine::kMicrosPerSlice);
+    EXPECT_GT(passes, (kPasses + 1) * machine::kMicrosPerSlice);
+    EXPECT_GE(headless::VirtualNowUs() - start + 2 * machine::kMicrosPacedLead, passes);
 }
 
 } // namespace

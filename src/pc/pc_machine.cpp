@@ -152,6 +152,12 @@ namespace {
 
 void WaitLoop(std::uint64_t deadlineUs, WaitKind kind, bool stopWhenKey, bool endOnInput = false);
 
+// A key in the BIOS buffer or a click the driver has not reported yet.
+bool InputUntaken() {
+    const State& s = gState;
+    return s.keyboard.head != s.keyboard.tail || s.mouse.presses[0] != 0 || s.mouse.presses[1] != 0;
+}
+
 bool PointerShown() {
     const State& s = gState;
     return s.mouse.setup == MouseSetup::Present && s.mouse.cursorLevel >= 0;
@@ -304,9 +310,14 @@ void PacedCheck() {
             WaitLoop(due, WaitKind::Input, false); // playback keeps the recorded pace
         const std::uint64_t now = host::NowUs();
         const std::uint64_t deadline = s.pacedUs + kMicrosPerSlice;
+        // A key or a click the game has not taken yet (it ended the sleep of a pass that looks at
+        // something else, say the pointer): no sleep before the game gets to it, a little
+        // further ahead at most. The later passes make the sleep up: their deadlines are fixed.
+        const bool untaken =
+            s.presentAtOnce && InputUntaken() && deadline < now + s.pacedLeadUs + kMicrosPacedLead;
         // Ahead of real time by less than the allowed lead: the pass is done at once, and the
         // sleep that catches up comes when the lead is used up (it ends on the deadline, lead 0).
-        if (now < deadline && deadline - now >= s.pacedLeadUs) {
+        if (now < deadline && deadline - now >= s.pacedLeadUs && !untaken) {
             s.inputArrived = false;
             WaitLoop(deadline, WaitKind::Input, false, s.presentAtOnce);
         } else {

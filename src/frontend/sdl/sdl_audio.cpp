@@ -4,6 +4,11 @@
 // a fixed delay later, so that changes made between two audio buffers still land at their own
 // sample instead of being bunched at the start of the next buffer. Without a sound device
 // everything plays silently.
+//
+// A still screen with a silent speaker lets the device rest: SDL's audio thread wakes at every
+// buffer even while the device is paused, so it is closed, and the next sound opens it again.
+// The delay every change is played with covers the opening: the first tone lands on its own
+// sample as if the device had stayed open.
 #include "frontend/sdl/sdl_host.h"
 #include "pc/host.h"
 #include "port/port_settings.h"
@@ -32,6 +37,8 @@ constexpr std::size_t kMaxQueued = 4096;
 constexpr std::size_t kMaxPerBuffer = 64;
 // Tones above this are inaudible and would only alias.
 constexpr double kHighestHz = 20000;
+// Silence this long at a still screen closes the device until the next sound.
+constexpr std::uint64_t kRestAfterSilentUs = 2000000;
 
 struct ToneChange {
     std::uint64_t atUs;
@@ -41,6 +48,9 @@ struct ToneChange {
 struct Audio {
     bool tried = false;
     SDL_AudioDeviceID device = 0;
+    bool resting = false; // closed for silence; the next sound opens it again
+    SDL_AudioSpec want{};
+    std::uint64_t openedUs = 0;
     double rate = kWantedRate;
     double delayUs = 0;          // from a speaker change to the sample that plays it
     double volume = kFullVolume; // the player's volume setting, fixed when the device opens
@@ -49,6 +59,8 @@ struct Audio {
     std::deque<ToneChange> queue;
     std::atomic<int> beepRequests{0};
     std::atomic<int> clickRequests{0};
+    // When the audio thread last played something (a tone, its fading, a beep).
+    std::atomic<std::uint64_t> soundUs{0};
 
     // Audio thread only.
     bool anchored = false;
@@ -128,6 +140,7 @@ void Fill(void*, Uint8* stream, int len) {
     double beepStep = kBeepHz / audio.rate;
 
     std::size_t next = 0;
+    bool heard = false;
     for (int i = 0; i < frames; ++i) {
         double t = audio.bufferStartUs + i * usPerFrame;
         while (next < dueCount && static_cast<double>(due[next].atUs) <= t) Apply(due[next++].hz);
@@ -150,8 +163,10 @@ void Fill(void*, Uint8* stream, int len) {
             if (audio.beepPhase >= 1) audio.beepPhase -= 1;
             ++audio.beepDone;
         }
+        heard = heard || v != 0;
         out[i] = static_cast<std::int16_t>(std::clamp(v, -32767.0, 32767.0));
     }
+    if (heard || dueCount > 0) audio.soundUs.store(sdlhost::MonotonicUs());
     // Changes left over (more than fit in one buffer) play at the start of the next one.
     if (next < dueCount) {
         std::lock_guard<std::mutex> guard(audio.lock);
@@ -185,6 +200,42 @@ class QuietStderr {
     int saved_ = -1;
 };
 
+// Opens the device for the wanted format and starts it, fresh: its thread (none runs now)
+// starts from silence and anchors itself to the clock again.
+void OpenDevice() {
+    audio.anchored = false;
+    audio.amplitude = audio.target = 0;
+    audio.phase = audio.beepPhase = 0;
+    audio.beepDone = audio.beepLength = 0;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the device wants.
+    audio.device = SDL_OpenAudioDevice(nullptr, 0, &audio.want, &have, 0);
+    if (audio.device == 0) return;
+    audio.rate = have.freq;
+    // One buffer to fill ahead plus a margin for the callback's own jitter.
+    audio.delayUs = have.samples * 1e6 / have.freq + 4000;
+    audio.openedUs = sdlhost::MonotonicUs();
+    SDL_PauseAudioDevice(audio.device, 0);
+}
+
+// The device open and playing, opened first when it rested; false without one.
+bool SoundReady() {
+    sdlhost::OpenAudio();
+    if (audio.resting) {
+        audio.resting = false;
+        {
+            QuietStderr quiet;
+            OpenDevice();
+        }
+        if (audio.device == 0) {
+            std::fprintf(stderr, "brikfall: the sound device is gone (%s); playing without sound\n",
+                         SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+    }
+    return audio.device != 0;
+}
+
 } // namespace
 
 namespace sdlhost {
@@ -197,40 +248,49 @@ void OpenAudio() {
     if (settings.mute || settings.volume <= 0) return;
     audio.volume = kFullVolume * std::clamp(settings.volume, 0, 100) / 100.0;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_AudioSpec have{};
+    audio.want = SDL_AudioSpec{};
+    audio.want.freq = kWantedRate;
+    audio.want.format = AUDIO_S16SYS;
+    audio.want.channels = 1;
+    audio.want.samples = kWantedFrames;
+    audio.want.callback = Fill;
     {
         QuietStderr quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-            SDL_AudioSpec want{};
-            want.freq = kWantedRate;
-            want.format = AUDIO_S16SYS;
-            want.channels = 1;
-            want.samples = kWantedFrames;
-            want.callback = Fill;
-            // No changes allowed: SDL converts to whatever the device wants.
-            audio.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+            OpenDevice();
             if (audio.device == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
     }
-    if (audio.device == 0) {
+    if (audio.device == 0)
         std::fprintf(stderr, "brikfall: no sound device (%s); playing without sound\n",
                      SDL_GetError());
-        return;
-    }
-    audio.rate = have.freq;
-    // One buffer to fill ahead plus a margin for the callback's own jitter.
-    audio.delayUs = have.samples * 1e6 / have.freq + 4000;
-    SDL_PauseAudioDevice(audio.device, 0);
 }
 
 void CloseAudio() {
-    if (audio.device != 0) {
-        SDL_CloseAudioDevice(audio.device);
+    if (audio.device != 0 || audio.resting) {
+        if (audio.device != 0) SDL_CloseAudioDevice(audio.device);
         audio.device = 0;
+        audio.resting = false;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
     std::lock_guard<std::mutex> guard(audio.lock);
     audio.queue.clear();
+}
+
+void SoundMayRest(bool still) {
+    if (!still || audio.device == 0) return;
+    // The audio thread may have stamped a sound after this clock was read.
+    const std::uint64_t now = MonotonicUs();
+    if (now < std::max(audio.soundUs.load(), audio.openedUs) + kRestAfterSilentUs ||
+        audio.beepRequests.load() != 0 || audio.clickRequests.load() != 0)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(audio.lock);
+        if (!audio.queue.empty()) return; // a change still to play (stamped ahead)
+    }
+    SDL_CloseAudioDevice(audio.device); // its thread has ended when this returns
+    audio.device = 0;
+    audio.resting = true;
 }
 
 void SoundSettingsChanged() {
@@ -241,8 +301,7 @@ void SoundSettingsChanged() {
 }
 
 void Click() {
-    OpenAudio();
-    if (audio.device != 0) audio.clickRequests.fetch_add(1);
+    if (SoundReady()) audio.clickRequests.fetch_add(1);
 }
 
 } // namespace sdlhost
@@ -250,19 +309,22 @@ void Click() {
 namespace host {
 
 void SpeakerChanged(std::uint64_t atUs, std::uint16_t hertz) {
-    sdlhost::OpenAudio();
-    if (audio.device == 0) return;
+    // A fast-forwarded replay plays silent: its tones would be chirps.
+    if (sdlhost::ClockSpeed() != 1) hertz = 0;
+    if (hertz == 0) {
+        sdlhost::OpenAudio();
+        if (audio.device == 0) return; // none, or resting: silence needs no device
+    } else if (!SoundReady()) {
+        return;
+    }
     std::lock_guard<std::mutex> guard(audio.lock);
     // A stalled device must not make the queue grow without end: the oldest change goes.
     if (audio.queue.size() >= kMaxQueued) audio.queue.pop_front();
-    // A fast-forwarded replay plays silent: its tones would be chirps.
-    if (sdlhost::ClockSpeed() != 1) hertz = 0;
     audio.queue.push_back({sdlhost::RealUsOf(atUs), hertz});
 }
 
 void Beep() {
-    sdlhost::OpenAudio();
-    if (audio.device != 0) audio.beepRequests.fetch_add(1);
+    if (SoundReady()) audio.beepRequests.fetch_add(1);
 }
 
 } // namespace host

@@ -64,6 +64,7 @@ bool NextEvent(SDL_Event& e) {
         const int ms =
             next <= now ? 0
                         : static_cast<int>(std::min<std::uint64_t>((next - now) / 1000 + 1, 100));
+        sdlhost::SoundMayRest(true); // the speaker is silent while the game is held
         if (SDL_WaitEventTimeout(&e, ms)) return true;
         if (sdlhost::LayerTick()) Redraw();
     }

@@ -64,6 +64,9 @@ void CloseVideo();
 void OpenAudio(); // once; silently does nothing without an audio device
 void CloseAudio();
 void Click(); // a short click of the speaker, to confirm the port's own actions
+// Called at each event read: at a still screen (still), a device silent for a while closes, so
+// that its thread stops waking; the next sound opens it again.
+void SoundMayRest(bool still);
 
 // Screenshots: 1280 x 960, the screen's shape on a 4:3 monitor.
 constexpr int kShotWidth = 1280;

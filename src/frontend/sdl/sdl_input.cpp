@@ -199,6 +199,7 @@ void ChoosePacedLead(std::uint64_t now) {
                        now - lastInputUs >= kStillAfterUs &&
                        host::NowUs() >= m.presentedUs + kStillAfterUs;
     m.pacedLeadUs = still ? machine::kMicrosStillLead : machine::kMicrosPacedLead;
+    sdlhost::SoundMayRest(still);
 }
 
 } // namespace
