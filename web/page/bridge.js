@@ -6,6 +6,10 @@ import * as shared from './shared.js';
 /** @typedef {[number, number, number, number, number, number, number, string, string]} QueuedEvent */
 
 const maxQueued = 256;
+// A sleep shorter than this is spent awake: the page's timers can run a frame late while the
+// browser handles a touch (nested ones are held to 4 ms), and such sleeps come mostly right after
+// input, until the slot of its answer.
+const shortestSleepMs = 2;
 /** @type {QueuedEvent[]} */
 const queue = [];
 /** @type {(() => void) | null} */
@@ -121,6 +125,14 @@ export function endInput() {
  */
 export function sleep(ms, whenRunning) {
   return new Promise((resolve) => {
+    if (ms < shortestSleepMs) {
+      const end = performance.now() + ms;
+      while (performance.now() < end) {
+        // awake: no event could come meanwhile
+      }
+      whenRunning(resolve);
+      return;
+    }
     const done = () => {
       clearTimeout(timer);
       wake = null;
