@@ -65,7 +65,11 @@ struct PageClock {
     double ms = 0;
 };
 constexpr int kClockUses = 8;
-PageClock pageClock, pageCalendar;
+PageClock pageClock;
+// The calendar (which the game reads at every pass in a game, for its clock) goes with the page's
+// clock between two runs of the page: read once after each, it moves as the clock does meanwhile.
+bool calendarFresh = false;
+double calendarAtMs = 0, calendarClockMs = 0;
 
 // The page's event kinds, modifier bits, touch actions and the pads' slots are the page's
 // numbers (web/page/shared.js; web_shared_check.cpp holds them to the port's).
@@ -204,26 +208,37 @@ void NoteActivity() {
     machine::M().pacedLeadUs = kBusyLeadUs;
 }
 
-// Direct calls only: ASYNCIFY takes any call through a pointer for one that may sleep.
-double ReadPageClock(PageClock& c, bool calendar) {
+double PageClockMs() {
+    PageClock& c = pageClock;
     const std::uint64_t paced = machine::M().pacedUs;
     if (c.fresh && c.pacedUs == paced && ++c.uses < kClockUses) return c.ms;
     c.fresh = true;
     c.pacedUs = paced;
     c.uses = 0;
-    c.ms = calendar ? web_calendar_ms() : web_clock_ms();
+    c.ms = web_clock_ms();
     return c.ms;
 }
 
-// The page has run or taken time (a sleep, the files' lock, a drawing): the clocks moved.
-void ClocksMoved() {
-    pageClock.fresh = false;
-    pageCalendar.fresh = false;
+double PageCalendarMs() {
+    const double clock = PageClockMs();
+    if (!calendarFresh) {
+        calendarFresh = true;
+        calendarAtMs = web_calendar_ms();
+        calendarClockMs = clock;
+    }
+    return calendarAtMs + std::max(0.0, clock - calendarClockMs);
 }
 
+// A drawing took time: the clock moved.
+void ClocksMoved() {
+    pageClock.fresh = false;
+}
+
+// The page ran (a sleep, the files' lock): its clocks moved, its calendar may have been set.
 void PageRan() {
     pageRan = true;
-    ClocksMoved();
+    pageClock.fresh = false;
+    calendarFresh = false;
 }
 
 // The game's hints as the page last heard them.
@@ -339,12 +354,11 @@ void Finish(int status) {
 namespace host {
 
 std::uint64_t NowUs() {
-    const double ms = ReadPageClock(pageClock, false);
-    return webreplay::MachineUs(static_cast<std::uint64_t>(ms * 1000.0));
+    return webreplay::MachineUs(static_cast<std::uint64_t>(PageClockMs() * 1000.0));
 }
 
 std::uint64_t CalendarUs() {
-    return static_cast<std::uint64_t>(ReadPageClock(pageCalendar, true) * 1000.0);
+    return static_cast<std::uint64_t>(PageCalendarMs() * 1000.0);
 }
 
 void SleepUntil(std::uint64_t deadlineUs, machine::WaitKind) {
