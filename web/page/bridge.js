@@ -6,10 +6,13 @@ import * as shared from './shared.js';
 /** @typedef {[number, number, number, number, number, number, number, string, string]} QueuedEvent */
 
 const maxQueued = 256;
-// A sleep shorter than this is spent awake: the page's timers can run a frame late while the
-// browser handles a touch (nested ones are held to 4 ms), and such sleeps come mostly right after
-// input, until the slot of its answer.
-const shortestSleepMs = 2;
+// Sleeps shorter than this are spent awake, this long at most between two of the page's turns:
+// the page's timers can run a frame late while the browser handles a touch (nested ones are held
+// to 4 ms), and such sleeps come mostly right after input, until the slot of its answer. Past it
+// the game sleeps on a timer, so that the page always gets its turn (a paused replay's clock
+// stands still: its short sleeps never end).
+const awakeMs = 2;
+let awakeSoFarMs = 0;
 /** @type {QueuedEvent[]} */
 const queue = [];
 /** @type {(() => void) | null} */
@@ -125,7 +128,8 @@ export function endInput() {
  */
 export function sleep(ms, whenRunning) {
   return new Promise((resolve) => {
-    if (ms < shortestSleepMs) {
+    if (awakeSoFarMs + ms < awakeMs) {
+      awakeSoFarMs += ms;
       const end = performance.now() + ms;
       while (performance.now() < end) {
         // awake: no event could come meanwhile
@@ -136,6 +140,7 @@ export function sleep(ms, whenRunning) {
     const done = () => {
       clearTimeout(timer);
       wake = null;
+      awakeSoFarMs = 0;
       whenRunning(resolve);
     };
     wake = done;
