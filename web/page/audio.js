@@ -13,22 +13,29 @@ let audio = null;
 /** @type {ReturnType<typeof setTimeout> | undefined} */
 let silentTimer;
 let sounding = false;
+// A key or a tap has allowed sound: until then the game's tones are not played.
+let started = false;
 let changes = 0;
 
 function level() {
   return muted ? 0 : volume;
 }
 
-/** Made by a key or a tap (a browser starts no sound without one). */
-export function startAudio() {
-  if (audio) {
-    if (audio.context.state === 'suspended' && sounding && !isPaused()) audio.context.resume();
-    return;
-  }
+function audioContext() {
   const Context =
     window.AudioContext || /** @type {{ webkitAudioContext?: typeof AudioContext }} */ (window).webkitAudioContext;
-  if (!Context) return;
-  const context = new Context();
+  return Context ? new Context() : null;
+}
+
+/**
+ * The sound's machinery, made while the program loads: a browser's first audio context can hold
+ * the page's thread for most of a second (Chromium starts its audio service then), which the first
+ * key's answer must not wait for. Silent and suspended until a key or a tap starts it.
+ */
+export function prepareAudio() {
+  if (audio) return;
+  const context = audioContext();
+  if (!context) return;
   const gain = context.createGain();
   gain.gain.value = 0;
   gain.connect(context.destination);
@@ -37,8 +44,32 @@ export function startAudio() {
   oscillator.connect(gain);
   oscillator.start();
   audio = { context, gain, oscillator, last: 0 };
-  // Rarely a sound's moment: the audio clock waits for one.
-  if (!sounding) context.suspend();
+  // A context made without the player's gesture is suspended; one that was allowed to run waits
+  // for the first sound too.
+  if (context.state === 'running') context.suspend();
+}
+
+/**
+ * Made by a key or a tap (a browser starts no sound without one): the first one lets the context
+ * run, from inside the gesture's handler as phones require (resume() returns at once). It is
+ * suspended again while nothing sounds.
+ */
+export function startAudio() {
+  if (!audio) prepareAudio();
+  if (!audio) return;
+  const context = audio.context;
+  if (!started) {
+    started = true;
+    if (context.state !== 'running')
+      context
+        .resume()
+        .then(() => {
+          if ((!sounding || isPaused()) && context.state === 'running') context.suspend();
+        })
+        .catch(() => {});
+    return;
+  }
+  if (context.state === 'suspended' && sounding && !isPaused()) context.resume();
 }
 
 /** @param {number} atMs the page's clock */
@@ -52,7 +83,7 @@ function audioTime(atMs) {
 }
 
 export function silence() {
-  if (!audio) return;
+  if (!audio || !started) return;
   audio.gain.gain.cancelScheduledValues(0);
   audio.gain.gain.setValueAtTime(0, audio.context.currentTime);
   sounding = false;
@@ -65,7 +96,7 @@ export function silence() {
  * @param {number} hertz
  */
 export function speaker(atMs, hertz) {
-  if (!audio) return;
+  if (!audio || !started) return;
   const a = audio;
   changes++;
   const t = audioTime(atMs);
@@ -88,7 +119,7 @@ export function speaker(atMs, hertz) {
 
 /** The DOS beep: a short tone of its own. */
 export function beep() {
-  if (!audio || muted) return;
+  if (!audio || !started || muted) return;
   const c = audio.context;
   if (c.state === 'suspended') c.resume();
   const oscillator = c.createOscillator();

@@ -6,6 +6,13 @@ import * as shared from './shared.js';
 /** @typedef {[number, number, number, number, number, number, number, string, string]} QueuedEvent */
 
 const maxQueued = 256;
+// Sleeps shorter than this are spent awake, this long at most between two of the page's turns:
+// the page's timers can run a frame late while the browser handles a touch (nested ones are held
+// to 4 ms), and such sleeps come mostly right after input, until the slot of its answer. Past it
+// the game sleeps on a timer, so that the page always gets its turn (a paused replay's clock
+// stands still: its short sleeps never end).
+const awakeMs = 2;
+let awakeSoFarMs = 0;
 /** @type {QueuedEvent[]} */
 const queue = [];
 /** @type {(() => void) | null} */
@@ -121,9 +128,19 @@ export function endInput() {
  */
 export function sleep(ms, whenRunning) {
   return new Promise((resolve) => {
+    if (awakeSoFarMs + ms < awakeMs) {
+      awakeSoFarMs += ms;
+      const end = performance.now() + ms;
+      while (performance.now() < end) {
+        // awake: no event could come meanwhile
+      }
+      whenRunning(resolve);
+      return;
+    }
     const done = () => {
       clearTimeout(timer);
       wake = null;
+      awakeSoFarMs = 0;
       whenRunning(resolve);
     };
     wake = done;

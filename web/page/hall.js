@@ -3,6 +3,7 @@
 // submit it. On yes the game hands over its session so far (web_hall.cpp), which goes to the
 // hall with a display name and this browser's own secret key; the page shows the run's address
 // and, once the hall has replayed it, each game's place. Nothing is offered or sent otherwise.
+import { wakeGame } from './bridge.js';
 import { localGet as stored, localSet as store } from './storage.js';
 
 /**
@@ -108,6 +109,7 @@ export function startHall(replaying) {
     sending = true;
     pendingName = name;
     want = true; // the game hands over its session at its next look (snapshot below)
+    wakeGame();
     showOffer();
     say('Sending…');
   });

@@ -2,7 +2,16 @@
 // and calls the page through (Module.brik for the game's side, src/frontend/web/web_host.cpp),
 // and then the program itself, started once all of this is in place.
 import * as bridge from './bridge.js';
-import { audioState, beep, silence, speaker, speakerChanges, startAudio, startSoundControls } from './audio.js';
+import {
+  audioState,
+  beep,
+  prepareAudio,
+  silence,
+  speaker,
+  speakerChanges,
+  startAudio,
+  startSoundControls,
+} from './audio.js';
 import { startChallenge } from './challenge.js';
 import { startBarButtons } from './controls.js';
 import { byId } from './dom.js';
@@ -184,4 +193,7 @@ const tag = /** @type {HTMLTemplateElement} */ (byId('program')).content.querySe
 const program = document.createElement('script');
 program.src = (tag && tag.getAttribute('src')) || 'index.js';
 program.addEventListener('error', () => loadingFailed('its program did not load'));
+// The sound's machinery is made while the program's files download and compile (its script has
+// started them by now): the time it may take is hidden there rather than in the first key's answer.
+program.addEventListener('load', prepareAudio);
 document.body.appendChild(program);

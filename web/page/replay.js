@@ -2,6 +2,8 @@
 // run: /runs/ID/recording). The page downloads it (512 KB at most, as the hall accepts), hands
 // it to the game's replay player (web_replay.cpp), and draws its own controls in the bar below
 // the picture: pause, x1/x8 and the verdict. Nothing here draws into the game's screen.
+import { wakeGame } from './bridge.js';
+
 /**
  * The replay's side of the page: the controls, and the recording handed to the game before it
  * starts (module: emscripten's Module, its preRun and arguments).
@@ -73,10 +75,12 @@ export function startReplay(module) {
   pauseButton.addEventListener('click', () => {
     paused = !paused;
     show();
+    wakeGame(); // the game reads the controls when it wakes
   });
   speedButton.addEventListener('click', () => {
     fast = !fast;
     show();
+    wakeGame();
   });
 
   // The page's refusal, where the game would have been.

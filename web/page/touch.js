@@ -88,6 +88,11 @@ export function releaseTouchKeys() {
 export function startTouchControls(gesture, actions) {
   const panel = byId('touch');
   const confirmBox = byId('confirm');
+  // The buttons act on pointerdown. A touch that starts on one is the page's alone: told so at
+  // its start, Chromium stops waiting for a scroll or a tap, for which it holds the page's timers
+  // (the game's sleeps) back up to a tenth of a second at each touch.
+  for (const button of panel.querySelectorAll('button'))
+    button.addEventListener('touchstart', (e) => e.preventDefault(), { passive: false });
   for (const button of panel.querySelectorAll('[data-action]')) {
     const b = /** @type {HTMLElement} */ (button);
     const action = Number(b.dataset.action);

@@ -33,24 +33,43 @@
 
 namespace {
 
-// A sleep returns at least this often, so that the page stays responsive to what it does not
-// queue (a resize, a storage sync).
+// A sleep returns at least this often while anything happens; at a still screen, after the
+// still lead. What the page wants of the game between its events (a pad connected, the hall's
+// snapshot, the replay's controls) ends a sleep at once, as an event does.
 constexpr double kLongestSleepMs = 100;
 
 // How far paced checks run ahead of the page's clock before a sleep: a frame while anything
-// happens; at a still screen outside a game (a menu waiting for a key, no pad to follow) the
-// longest sleep (a slice less, so that one sleep covers it), so that the idle page wakes ten
-// times a second. Input ends any sleep at once and its answer goes to the canvas as soon as it
-// is drawn.
+// happens; at a still screen outside a game (a menu waiting for a key, no pad to follow) a
+// second (a slice less, so that one sleep covers it): every wake-up costs the page far more than
+// the passes it runs, and the idle page wakes once a second. Input ends any sleep at once, its
+// answer goes to the canvas as soon as it is drawn, and the passes come back to real time.
 constexpr std::uint64_t kBusyLeadUs = machine::kMicrosPerFrame;
-constexpr std::uint64_t kStillLeadUs =
-    static_cast<std::uint64_t>(kLongestSleepMs * 1000) - machine::kMicrosPerSlice;
+constexpr std::uint64_t kStillLeadUs = 1000000 - machine::kMicrosPerSlice;
+constexpr double kLongestStillSleepMs = 1000;
 constexpr std::uint64_t kStillAfterUs = 1000000;
 std::uint64_t lastActivityUs = 0;
 // The page's events and pads change only while the game sleeps (or waits for the files' lock):
 // the passes between two sleeps read them once, instead of calling into the page at each pass.
 bool pageRan = true;
 bool padsFollowed = false; // a pad is connected: its state is read after every sleep
+
+// The page's clocks, read once a paced pass: a pass asks for the time several times, each a call
+// into the page, and a batch of passes between two sleeps runs ahead of real time anyway. Read
+// afresh once the machine has gone on to its next pass, after the page ran (a sleep, the files'
+// lock) or drew, and every few reads whatever happens, so that a loop watching the clock sees it
+// move.
+struct PageClock {
+    bool fresh = false;
+    std::uint64_t pacedUs = 0; // the pass it was read in
+    int uses = 0;
+    double ms = 0;
+};
+constexpr int kClockUses = 8;
+PageClock pageClock;
+// The calendar (which the game reads at every pass in a game, for its clock) goes with the page's
+// clock between two runs of the page: read once after each, it moves as the clock does meanwhile.
+bool calendarFresh = false;
+double calendarAtMs = 0, calendarClockMs = 0;
 
 // The page's event kinds, modifier bits, touch actions and the pads' slots are the page's
 // numbers (web/page/shared.js; web_shared_check.cpp holds them to the port's).
@@ -189,6 +208,39 @@ void NoteActivity() {
     machine::M().pacedLeadUs = kBusyLeadUs;
 }
 
+double PageClockMs() {
+    PageClock& c = pageClock;
+    const std::uint64_t paced = machine::M().pacedUs;
+    if (c.fresh && c.pacedUs == paced && ++c.uses < kClockUses) return c.ms;
+    c.fresh = true;
+    c.pacedUs = paced;
+    c.uses = 0;
+    c.ms = web_clock_ms();
+    return c.ms;
+}
+
+double PageCalendarMs() {
+    const double clock = PageClockMs();
+    if (!calendarFresh) {
+        calendarFresh = true;
+        calendarAtMs = web_calendar_ms();
+        calendarClockMs = clock;
+    }
+    return calendarAtMs + std::max(0.0, clock - calendarClockMs);
+}
+
+// A drawing took time: the clock moved.
+void ClocksMoved() {
+    pageClock.fresh = false;
+}
+
+// The page ran (a sleep, the files' lock): its clocks moved, its calendar may have been set.
+void PageRan() {
+    pageRan = true;
+    pageClock.fresh = false;
+    calendarFresh = false;
+}
+
 // The game's hints as the page last heard them.
 int shownInGame = -1, shownTextEntry = -1;
 void TellHints() {
@@ -214,9 +266,18 @@ void FeedPads() {
     port::PadFeed(state, host::NowUs());
 }
 
+// What the page shows of the game's state (its hints, the hall's offer), told before the page
+// runs: it runs only while the game sleeps or waits for the files' lock, so no pass sooner needs
+// the calls into it. The hall's request is looked at after the page ran.
+void TellPage() {
+    webhall::Poll();
+    TellHints();
+}
+
 void LockPlayerFiles(const std::string&) {
+    TellPage();
     web_lock_files();
-    pageRan = true;
+    PageRan();
 }
 
 void UnlockPlayerFiles(const std::string&) {
@@ -283,6 +344,7 @@ void Start() {
 }
 
 void Finish(int status) {
+    TellPage();
     const std::string html = machine::M().textEntered ? TextScreenHtml() : std::string();
     web_finish(status, html.c_str());
 }
@@ -292,29 +354,31 @@ void Finish(int status) {
 namespace host {
 
 std::uint64_t NowUs() {
-    return webreplay::MachineUs(static_cast<std::uint64_t>(web_clock_ms() * 1000.0));
+    return webreplay::MachineUs(static_cast<std::uint64_t>(PageClockMs() * 1000.0));
 }
 
 std::uint64_t CalendarUs() {
-    return static_cast<std::uint64_t>(web_calendar_ms() * 1000.0);
+    return static_cast<std::uint64_t>(PageCalendarMs() * 1000.0);
 }
 
 void SleepUntil(std::uint64_t deadlineUs, machine::WaitKind) {
     const std::uint64_t now = NowUs();
     if (deadlineUs <= now) return;
+    const double longest =
+        machine::M().pacedLeadUs == kStillLeadUs ? kLongestStillSleepMs : kLongestSleepMs;
+    TellPage();
     // The page's events end the sleep early (the glue wakes it).
-    web_sleep(std::min(kLongestSleepMs, webreplay::PageMsFor(deadlineUs - now)));
-    pageRan = true;
+    web_sleep(std::min(longest, webreplay::PageMsFor(deadlineUs - now)));
+    PageRan();
 }
 
 void PumpEvents() {
     std::array<double, kEventNumbers> n{};
     std::array<char, kEventTextBytes> code{};
     std::array<char, kEventTextBytes> key{};
-    webhall::Poll();
-    TellHints();
     if (!pageRan) return;
     pageRan = false;
+    TellPage();
     webreplay::Poll();
     FeedPads();
     for (;;) {
@@ -377,6 +441,7 @@ void Present(const std::array<std::uint8_t, kScreenBytes>& vga,
                   drawnFrame.begin() + first * kScreenWidth);
     drawnOnce = true;
     web_present(frame.data(), hostCursorHidden ? 1 : 0, first, last);
+    ClocksMoved();
 }
 
 void GraphicsModeEntered() {}

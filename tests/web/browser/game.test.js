@@ -57,6 +57,10 @@ describe('a game', { timeout: page.kTestMs * 5 }, () => {
     // Starting a game on loaded zones plays a tune.
     await browser.reload();
     await page.expectMenu(browser, page.kPointerStart, 'no menu after the reload');
+    // The sound's machinery is made while the page loads (the first key must not wait for it),
+    // and stays silent until a key allows it.
+    const unheard = await browser.eval('[Module.brik.audioState(), Module.brik.speakerChanges]');
+    assert.deepEqual(unheard, ['suspended', 0], 'before any key');
     await page.playSteps(browser, [
       page.keyStep('key 4', 'Digit4', '4'),
       page.keyStep('key Enter', 'Enter', 'Enter'),

@@ -35,7 +35,7 @@ describe('the title and the menu', { timeout: page.kTestMs * 6 }, () => {
   });
 
   it(
-    'a still menu asks for no animation frames and wakes ten times a second at most',
+    'a still menu asks for no animation frames and wakes once a second at most',
     { timeout: page.kTestMs },
     async () => {
       assert.ok(await page.stillFor(browser, 1500), 'the menu never kept still');
@@ -50,7 +50,7 @@ describe('the title and the menu', { timeout: page.kTestMs * 6 }, () => {
       window.requestAnimationFrame = c.raf; window.setTimeout = c.setTimeout;
       return [c.frames, c.timers, (performance.now() - c.since) / 1000]; })()`);
       assert.equal(frames, 0, `${frames} animation frames asked for`);
-      assert.ok(timers <= 11 * seconds, `${timers} timers in ${seconds.toFixed(1)} s`);
+      assert.ok(timers <= seconds + 1, `${timers} timers in ${seconds.toFixed(1)} s`);
     },
   );
 
