@@ -88,6 +88,13 @@ const fs::path& SoundFile() {
     return file;
 }
 
+// The device rests: what it played last is over in its file, and its thread has ended. The thread
+// alone does not say so: SDL's new thread names itself a moment after the device opened, and
+// until then a device just opened looks closed.
+bool Rested() {
+    return SoundIn(Played(SoundFile())).ended && !AudioThreadRuns();
+}
+
 class WindowSound : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -121,7 +128,7 @@ class WindowSoundWakes : public WindowSound, public ::testing::WithParamInterfac
 TEST_P(WindowSoundWakes, TheSilentDeviceRestsAndTheNextSoundIsHeard) {
     ASSERT_TRUE(sdlhost::WindowOpen());
     // The settings' click played, then silence: the still menu's device rests.
-    ASSERT_TRUE(PollUntil([] { return !AudioThreadRuns(); }, 10)) << "the device never rested";
+    ASSERT_TRUE(PollUntil(Rested, 10)) << "the device never rested";
     GetParam().sound();
     EXPECT_TRUE(PollUntil(AudioThreadRuns, 2)) << "the device stayed closed";
     ASSERT_TRUE(PollUntil([] { return SoundIn(Played(SoundFile())).ended; }, 5)) << "nothing heard";
@@ -137,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Sounds, WindowSoundWakes,
 // The game's tone, stamped with the machine's clock as the game sets the speaker, is heard from
 // its start to its end at its pitch: opening the device again costs it nothing.
 TEST_F(WindowSound, AToneAfterRestIsHeardWholeAtItsPitch) {
-    ASSERT_TRUE(PollUntil([] { return !AudioThreadRuns(); }, 10)) << "the device never rested";
+    ASSERT_TRUE(PollUntil(Rested, 10)) << "the device never rested";
     const std::uint64_t on = machine::EmulatedNowUs();
     SpeakerOn(440);
     PollUntil([&] { return machine::EmulatedNowUs() >= on + 200000; }, 2);
