@@ -116,11 +116,9 @@ TEST(ShowingTheScreen, AKeysAnswerGoesOutAtOnceOtherChangesAtTheirFrameSlot) {
     EXPECT_GE(ShownAfter(false, true), machine::kMicrosPerFrame);
 }
 
-// A key read while the passes are far ahead of the clock (a still menu's lead): the window's way
-// the game sees it at once and the passes come back near the clock; the old way the sleep
-// runs to its end first. The clock's advance over the check that read the key.
-std::uint64_t SleptAfterKey(bool atOnce) {
-    bool armed = false;
+// Key 1 pressed at the next read of the events once armed is set, as a player's key arrives
+// while a paced check sleeps.
+void PressOneAtNextReadOnceArmed(bool& armed) {
     headless::Options options;
     options.onPump = [&armed] {
         if (!armed) return;
@@ -128,6 +126,14 @@ std::uint64_t SleptAfterKey(bool atOnce) {
         machine::KeyPress(0x0231, 2);
     };
     headless::Configure(options);
+}
+
+// A key read while the passes are far ahead of the clock (a still menu's lead): the window's way
+// the game sees it at once and the passes come back near the clock; the old way the sleep
+// runs to its end first. The clock's advance over the check that read the key.
+std::uint64_t SleptAfterKey(bool atOnce) {
+    bool armed = false;
+    PressOneAtNextReadOnceArmed(armed);
     machine::State& m = machine::M();
     m.pacedLeadUs = machine::kMicrosStillLead;
     m.presentAtOnce = atOnce;
@@ -183,13 +189,7 @@ void PointerPass() {
 // ahead, never more, with their pace kept.
 TEST(ShowingTheScreen, AKeyThatEndedThePointersSleepIsTakenBeforeTheNextSleep) {
     bool armed = false;
-    headless::Options options;
-    options.onPump = [&armed] {
-        if (!armed) return;
-        armed = false;
-        machine::KeyPress(0x0231, 2);
-    };
-    headless::Configure(options);
+    PressOneAtNextReadOnceArmed(armed);
     machine::State& m = machine::M();
     m.pacedLeadUs = machine::kMicrosPacedLead;
     m.presentAtOnce = true;

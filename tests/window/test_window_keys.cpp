@@ -6,6 +6,7 @@
 #include "frontend/sdl/sdl_keys.h"
 #include "frontend/sdl/sdl_present.h"
 #include "frontend/sdl/sdl_submit.h"
+#include "key_event.h"
 #include "pc/host.h"
 #include "pc/machine.h"
 #include "pc/pc_keys_translate.h"
@@ -27,13 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 void PushKey(Uint32 type, SDL_Scancode key, Uint16 mod) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = key;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
-    e.key.keysym.mod = mod;
+    SDL_Event e = steps::KeyEvent(type, key, mod);
     SDL_PushEvent(&e);
 }
 

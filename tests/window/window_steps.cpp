@@ -2,6 +2,7 @@
 #include "window_steps.h"
 
 #include "frontend/sdl/sdl_host.h"
+#include "key_event.h"
 #include "pc/machine.h"
 #include "pc/pc_hints.h"
 
@@ -83,12 +84,7 @@ const char* Named(Awaits state) {
 }
 
 void Push(Uint32 type, SDL_Scancode key) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = key;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+    SDL_Event e = KeyEvent(type, key);
     Send(e);
 }
 
