@@ -10,6 +10,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const assert = require('node:assert/strict');
+const { before, after } = require('node:test');
 const { execFileSync } = require('child_process');
 const { Browser, serve, sleep } = require('../cdp');
 const { readRgbPng } = require('../png');
@@ -496,6 +497,22 @@ async function serveSite() {
   return { server, url: `http://127.0.0.1:${address.port}/` };
 }
 
+// The site for a test file's checks: the native runner's screens made first, the server started
+// before the file's first check and stopped after its last. `url` is set once it listens.
+function siteForThisFile() {
+  const site = { url: '' };
+  /** @type {import('http').Server | undefined} */
+  let server;
+  before(async () => {
+    screens();
+    const served = await serveSite();
+    server = served.server;
+    site.url = served.url;
+  });
+  after(() => server?.close());
+  return site;
+}
+
 // The page laid out at this width and as tall as its content (6,000 px at most), for a shot of
 // all of it.
 /** @param {import('../cdp').Browser} browser @param {number} width */
@@ -560,4 +577,5 @@ module.exports = {
   storedFiles,
   text,
   serveSite,
+  siteForThisFile,
 };

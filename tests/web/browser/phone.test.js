@@ -6,13 +6,7 @@ const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const page = require('./page');
 
-/** @type {{ server: import('http').Server, url: string }} */
-let served;
-before(async () => {
-  page.screens();
-  served = await page.serveSite();
-});
-after(() => served?.server.close());
+const served = page.siteForThisFile();
 
 // Every visible control of the page (buttons, fields, sliders) too small for a finger or cut by
 // the window's edge: [what, width, height] each.

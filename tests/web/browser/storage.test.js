@@ -11,13 +11,7 @@ const path = require('path');
 const page = require('./page');
 const { sleep } = require('../cdp');
 
-/** @type {{ server: import('http').Server, url: string }} */
-let served;
-before(async () => {
-  page.screens();
-  served = await page.serveSite();
-});
-after(() => served?.server.close());
+const served = page.siteForThisFile();
 
 // The define-keys screen's answers, then Y: the keys are saved.
 /** @param {import('../cdp').Browser} browser */

@@ -9,13 +9,7 @@ const fs = require('fs');
 const path = require('path');
 const page = require('./page');
 
-/** @type {{ server: import('http').Server, url: string }} */
-let served;
-before(async () => {
-  page.screens();
-  served = await page.serveSite();
-});
-after(() => served?.server.close());
+const served = page.siteForThisFile();
 
 // With BRIKFALL_SHOTS set, the phone's whole page is kept there as name.png (to look at).
 /** @param {import('../cdp').Browser} phone @param {string} name */
